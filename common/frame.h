@@ -33,6 +33,9 @@ inline int64_t elementsOf(const mxArray* a) {
 // Dense double storage that may be read as element count doubles (real part when complex).
 inline bool isFullDouble(const mxArray* a) { return mxIsDouble(a) && !mxIsSparse(a); }
 
+// An array whose first element mxGetScalar can read as a number.
+inline bool isNumber(const mxArray* a) { return mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a); }
+
 // Dense storage of 4-byte integers.
 inline bool isFullInt32Class(const mxArray* a) {
   return (mxIsUint32(a) || mxIsInt32(a)) && !mxIsSparse(a);

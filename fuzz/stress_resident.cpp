@@ -36,7 +36,7 @@ void resetPeak() {
 
 double mib(double entries, double bytes) { return entries * bytes / (1024.0 * 1024.0); }
 
-void stage(const char* name, const std::vector<const mxArray*>& in, double capacity) {
+void stage(const char* name, const std::vector<const mxArray*>& in) {
   hostlayer::clearCounters();
   const double before = statusMiB("VmRSS");
   resetPeak();
@@ -52,6 +52,8 @@ void stage(const char* name, const std::vector<const mxArray*>& in, double capac
   if (r.failed) {
     std::printf("  refused: \"%s\"\n", r.error.c_str());
   } else {
+    // The row count pairIndex was created with, as the host saw it.
+    const double capacity = double(hostlayer::createdCapacities().at(0));
     const double t = double(mxGetM(r.out[0])), starts = double(mxGetM(r.out[1]));
     std::printf(
         "  pairCapacity %.0f entries (%.1f MiB), T %.0f (%.1f MiB), untouched %.0f "
@@ -67,19 +69,19 @@ void stage(const char* name, const std::vector<const mxArray*>& in, double capac
 int main() {
   const double pixels = 2048.0 * 2048.0;
   stage("2048 x 2048 grid, r = 3 (pairCapacity 49 P)",
-        {hostlayer::makeScalar(3), hostlayer::makeRow({2048, 2048})}, 49 * pixels);
+        {hostlayer::makeScalar(3), hostlayer::makeRow({2048, 2048})});
 
-  // One admitted pixel in every 7 x 7 block: each window meets about one, yet the capacity
-  // stays 49 entries a pixel, since samp2 admits more than 49 pixels in all.
+  // One admitted pixel in every 7 x 7 block: each window meets about one, and the capacity is
+  // 49 entries per admitted pixel.
   std::vector<double> admit(size_t(pixels), 0.0);
   for (size_t j = 3; j < 2048; j += 7)
     for (size_t i = 3; i < 2048; i += 7) admit[i + 2048 * j] = 1;
   const mxArray* samp2 = hostlayer::makeDouble(2048, 2048, admit);
   std::printf("(samp2 of %.1f MiB created before the next stage)\n", mib(pixels, 8));
   stage("2048 x 2048 grid, r = 3, samp2 admitting one pixel per 7 x 7 block",
-        {hostlayer::makeScalar(3), hostlayer::makeRow({2048, 2048}), samp2}, 49 * pixels);
+        {hostlayer::makeScalar(3), hostlayer::makeRow({2048, 2048}), samp2});
 
   stage("8192 x 8192 grid, r = 3: 49 P = 3288334336 entries do not fit in 32 bits",
-        {hostlayer::makeScalar(3), hostlayer::makeRow({8192, 8192})}, 49 * 8192.0 * 8192.0);
+        {hostlayer::makeScalar(3), hostlayer::makeRow({8192, 8192})});
   return 0;
 }

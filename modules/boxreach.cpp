@@ -123,10 +123,13 @@ extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray
     mask2 = mxGetPr(samp2);
     admitted = countNonzero(mask2, pixels);
   }
-  // No list is longer than the window or than the pixels samp2 admits, and only active pixels
-  // have lists, so this bound holds whatever values the masks carry.
+  // Two bounds hold whatever values the masks carry, and the smaller is taken: only active
+  // pixels have lists, none longer than the window or than the pixels samp2 admits; and an
+  // admitted pixel is listed only by the pixels of its own window, at most windowBound of them.
+  // Both products stay below 2^62.
   const int64_t active = mask1 ? countNonzero(mask1, pixels) : pixels;
-  const int64_t pairCapacity = active * std::min(windowBound, admitted);
+  const int64_t pairCapacity =
+      std::min(active * std::min(windowBound, admitted), admitted * windowBound);
   if (pairCapacity > frame::kInt32Max) mexErrMsgTxt(kNoSpace);
 
   mxArray* pairIndexArray =

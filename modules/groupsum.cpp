@@ -26,6 +26,7 @@ const char* const kDataClass = "Data should be a full double matrix.";
 const char* const kLabelsClass = "Labels should be a full double array.";
 const char* const kDataTooLarge = "Data has too many rows or columns.";
 const char* const kCountEmpty = "Group count should not be empty.";
+const char* const kCountClass = "Group count should be a numeric, logical or char array.";
 const char* const kCountNegative = "Group count should be nonnegative.";
 const char* const kLabelRange = "Labels should lie between 1 and the group count.";
 
@@ -107,6 +108,8 @@ extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray
     const mxArray* countArray = inArgs[inGroupCount];
     // An empty array has no first element to read.
     if (frame::elementsOf(countArray) == 0) mexErrMsgTxt(kCountEmpty);
+    // A cell, struct, handle or object has no number to read.
+    if (!frame::isNumber(countArray)) mexErrMsgTxt(kCountClass);
     groupCount = frame::truncToInt32(mxGetScalar(countArray));
   }
   // NaN, infinities and counts of 2^31 or more truncate to -2^31 and end here too.

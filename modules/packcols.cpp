@@ -24,6 +24,7 @@ const char* const kCannotFit = "Impossible to fit all the nonzeros into the matr
 const char* const kNoMemory = "Not enough memory for the output matrix";
 // Refusals of calls whose lists the host could not hold as a sparse matrix.
 const char* const kRowCountEmpty = "row count should not be empty";
+const char* const kRowCountClass = "row count should be a numeric, logical or char array";
 const char* const kRowIndexClass = "row indices should be a full int32 or uint32 array";
 const char* const kColStartClass = "column starts should be a full int32 or uint32 array";
 const char* const kValuesClass = "values should be a full double array";
@@ -91,6 +92,8 @@ extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray
   if (frame::elementsOf(valuesArray) != nonzeroCount) mexErrMsgTxt(kMismatch);
   // An empty array has no first element to read.
   if (frame::elementsOf(rowCountArray) == 0) mexErrMsgTxt(kRowCountEmpty);
+  // A cell, struct, handle or object has no number to read.
+  if (!frame::isNumber(rowCountArray)) mexErrMsgTxt(kRowCountClass);
   const int64_t rowCount = frame::truncToInt32(mxGetScalar(rowCountArray));
   // Truncated average of entries per column.
   if (rowCount < nonzeroCount / colCount) mexErrMsgTxt(kCannotFit);

@@ -274,6 +274,53 @@ TEST_F(BoxreachGateway, Errors) {
   expectErrors(cases);
 }
 
+// pairIndex is created at the smaller of two bounds: active pixels x min(window, admitted), and
+// admitted x window (an admitted pixel lies in at most window lists). Admitted counts every
+// entry of samp2 that is not 0, so fractions, negatives and NaN never make it too small.
+TEST_F(BoxreachGateway, CapacityIsTheSmallerBound) {
+  const double nan = std::nan("");
+  const int m = 6, n = 5, pixels = m * n;  // radius 1: window 9
+  std::vector<double> ones(pixels, 1.0), tenActive(pixels, 0.0), oneActive(pixels, 0.0),
+      twoAdmitted(pixels, 0.0), fiveAdmitted(pixels, 0.0), fractional(pixels, 0.0);
+  for (int p = 0; p < 10; ++p) tenActive[p * 3] = 1;
+  oneActive[14] = 1;
+  twoAdmitted[7] = twoAdmitted[22] = 1;
+  for (int p : {3, 8, 13, 14, 20}) fiveAdmitted[p] = 1;
+  fractional[7] = 0.5;
+  fractional[8] = -1;
+  fractional[15] = nan;
+  struct Case {
+    const char* name;
+    const std::vector<double>* s1;
+    const std::vector<double>* s2;
+    long long capacity;
+  };
+  const std::vector<Case> cases = {
+      {"no masks", nullptr, nullptr, 30 * 9},
+      {"samp2 of ones", nullptr, &ones, 30 * 9},
+      {"samp1 mask", &tenActive, nullptr, 10 * 9},
+      {"sparse samp2: admitted x window", nullptr, &twoAdmitted, 2 * 9},
+      {"both: admitted x window", &tenActive, &twoAdmitted, 2 * 9},
+      {"both: active x admitted", &oneActive, &fiveAdmitted, 1 * 5},
+      {"fractional, negative and NaN samp2", nullptr, &fractional, 3 * 9},
+  };
+  for (const auto& c : cases) {
+    hostlayer::reset();
+    std::vector<const mxArray*> in = {
+        makeScalar(1), c.s1 ? makeDouble(m, n, *c.s1) : makeRow({double(m), double(n)})};
+    if (c.s2) in.push_back(makeDouble(m, n, *c.s2));
+    auto r = callModule(2, in);
+    ASSERT_TRUE(succeeds(r)) << c.name;
+    ASSERT_EQ(hostlayer::createdCapacities().size(), 2u) << c.name;
+    EXPECT_EQ(hostlayer::createdCapacities()[0], c.capacity) << c.name;
+    const Pattern want = reference(1, 1, m, n, c.s1, c.s2);
+    EXPECT_EQ(uint32Of(r.out[0]), want.index) << c.name;
+    EXPECT_EQ(uint32Of(r.out[1]), want.start) << c.name;
+    EXPECT_EQ(hostlayer::lastReallocBytes(), 4 * static_cast<long long>(want.index.size()))
+        << c.name;
+  }
+}
+
 TEST_F(BoxreachGateway, BothArraysCreatedButSlotOneWrittenOnlyWhenOffered) {
   for (int nOut : {0, 1, 2}) {
     hostlayer::reset();

@@ -184,6 +184,7 @@ TEST_F(GroupsumGateway, ErrorsInOrder) {
   const char* const labelsClass = "Labels should be a full double array.";
   const char* const tooLarge = "Data has too many rows or columns.";
   const char* const countEmpty = "Group count should not be empty.";
+  const char* const countClass = "Group count should be a numeric, logical or char array.";
   const char* const countNegative = "Group count should be nonnegative.";
   const char* const labelRange = "Labels should lie between 1 and the group count.";
   auto sparse3x2 = [] {
@@ -244,6 +245,34 @@ TEST_F(GroupsumGateway, ErrorsInOrder) {
        tooLarge},
       {"empty group count", 1, {exData(), exLabels(), emptyDouble()}, countEmpty},
       {"0-by-1 group count", 1, {exData(), exLabels(), emptyDouble(0, 1)}, countEmpty},
+      {"empty cell group count",
+       1,
+       {exData(), exLabels(), hostlayer::makeOpaque(mxCELL_CLASS, 0, 0)},
+       countEmpty},
+      {"cell group count",
+       1,
+       {exData(), exLabels(), hostlayer::makeOpaque(mxCELL_CLASS, 1, 1)},
+       countClass},
+      {"two-cell group count",
+       1,
+       {exData(), exLabels(), hostlayer::makeOpaque(mxCELL_CLASS, 1, 2)},
+       countClass},
+      {"struct group count",
+       1,
+       {exData(), exLabels(), hostlayer::makeOpaque(mxSTRUCT_CLASS, 1, 1)},
+       countClass},
+      {"function handle group count",
+       1,
+       {exData(), exLabels(), hostlayer::makeOpaque(mxFUNCTION_CLASS, 1, 1)},
+       countClass},
+      {"object group count",
+       1,
+       {exData(), exLabels(), hostlayer::makeOpaque(mxUNKNOWN_CLASS, 1, 1)},
+       countClass},
+      {"cell group count before labels",
+       1,
+       {exData(), makeRow({0, 0, 0}), hostlayer::makeOpaque(mxCELL_CLASS, 1, 1)},
+       countClass},
       {"group count -1", 1, {exData(), exLabels(), makeScalar(-1)}, countNegative},
       {"group count NaN", 1, {exData(), exLabels(), makeScalar(kNaN)}, countNegative},
       {"group count Inf", 1, {exData(), exLabels(), makeScalar(kInf)}, countNegative},

@@ -234,6 +234,7 @@ TEST_F(PackcolsGateway, ErrorsInOrder) {
   const char* const mismatch = "index and value dimension mismatch";
   const char* const cannotFit = "Impossible to fit all the nonzeros into the matrix you specififed";
   const char* const rowCountEmpty = "row count should not be empty";
+  const char* const rowCountClass = "row count should be a numeric, logical or char array";
   const char* const rowsClass = "row indices should be a full int32 or uint32 array";
   const char* const startsClass = "column starts should be a full int32 or uint32 array";
   const char* const valuesClass = "values should be a full double array";
@@ -284,6 +285,34 @@ TEST_F(PackcolsGateway, ErrorsInOrder) {
        {makeRow({0, 2, 1, 2}), makeRow({0, 2, 2, 4}), exValues(), makeScalar(0)},
        cannotFit},
       {"empty row count", 1, {exRows(), exStarts(), exValues(), emptyDouble(1, 0)}, rowCountEmpty},
+      {"empty cell row count",
+       1,
+       {exRows(), exStarts(), exValues(), hostlayer::makeOpaque(mxCELL_CLASS, 1, 0)},
+       rowCountEmpty},
+      {"cell row count",
+       1,
+       {exRows(), exStarts(), exValues(), hostlayer::makeOpaque(mxCELL_CLASS, 1, 1)},
+       rowCountClass},
+      {"two-cell row count",
+       1,
+       {exRows(), exStarts(), exValues(), hostlayer::makeOpaque(mxCELL_CLASS, 1, 2)},
+       rowCountClass},
+      {"struct row count",
+       1,
+       {exRows(), exStarts(), exValues(), hostlayer::makeOpaque(mxSTRUCT_CLASS, 1, 1)},
+       rowCountClass},
+      {"function handle row count",
+       1,
+       {exRows(), exStarts(), exValues(), hostlayer::makeOpaque(mxFUNCTION_CLASS, 1, 1)},
+       rowCountClass},
+      {"object row count",
+       1,
+       {exRows(), exStarts(), exValues(), hostlayer::makeOpaque(mxUNKNOWN_CLASS, 1, 1)},
+       rowCountClass},
+      {"cell row count before list classes",
+       1,
+       {makeRow({0, 2, 1, 2}), exStarts(), exValues(), hostlayer::makeOpaque(mxCELL_CLASS, 1, 1)},
+       rowCountClass},
       {"double row indices",
        1,
        {makeRow({0, 2, 1, 2}), exStarts(), exValues(), makeScalar(3)},

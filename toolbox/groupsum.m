@@ -28,6 +28,8 @@
 %     "Labels should be a full double array."  labels sparse or not double.
 %     "Data has too many rows or columns."  more than 2^31-1 of either.
 %     "Group count should not be empty."  groupCount is empty.
+%     "Group count should be a numeric, logical or char array."  groupCount
+%        is a cell, struct, function handle or object.
 %     "Group count should be nonnegative."  groupCount below 0 once
 %        truncated (NaN, Inf and values of 2^31 or more included).
 %     "Labels should lie between 1 and the group count."  a label outside 1

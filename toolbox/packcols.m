@@ -29,6 +29,8 @@
 %     "index and value dimension mismatch"  numel(values) differs from
 %        numel(rowIndex).
 %     "row count should not be empty"  rowCount is empty.
+%     "row count should be a numeric, logical or char array"  rowCount is
+%        a cell, struct, function handle or object.
 %     "Impossible to fit all the nonzeros into the matrix you specififed"
 %        rowCount below the average number of entries per column (rounded
 %        down), or NaN, or out of the 32-bit range.

@@ -48,6 +48,9 @@ mxArray* makeTyped(mxClassID cls, size_t m, size_t n, const std::vector<T>& v) {
   if (v.size() != m * n) throw std::invalid_argument("makeTyped: element count");
   return makeTyped(cls, m, n, v.empty() ? nullptr : v.data());
 }
+// A cell, struct, function handle or object (mxUNKNOWN_CLASS) of that size, without contents:
+// something that is not an array of numbers.
+mxArray* makeOpaque(mxClassID cls, size_t m, size_t n);
 mxArray* makeUint32Column(const std::vector<uint32_t>& v);
 mxArray* makeLogical(size_t m, size_t n, const std::vector<int>& v);
 
@@ -72,6 +75,9 @@ void failCreation(int k);
 int creationCount();
 // Size in bytes of the most recent mxRealloc request, or -1 when none since the last reset.
 long long lastReallocBytes();
+// Element count (dense) or capacity (sparse) of every array created since the last reset, in
+// the order of creation.
+std::vector<long long> createdCapacities();
 // Clears fault injection and the counters, keeping every array.
 void clearCounters();
 // Frees every array and block, clears fault injection and the counters.

@@ -78,6 +78,7 @@ bool mxIsUint32(const mxArray* a);
 bool mxIsInt32(const mxArray* a);
 bool mxIsLogical(const mxArray* a);
 bool mxIsChar(const mxArray* a);
+bool mxIsNumeric(const mxArray* a);
 bool mxIsSparse(const mxArray* a);
 bool mxIsComplex(const mxArray* a);
 bool mxIsEmpty(const mxArray* a);

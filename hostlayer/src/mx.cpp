@@ -35,6 +35,7 @@ struct State {
   int failAt = 0;  // creations left until the injected failure, 0 for none
   int creations = 0;
   long long lastRealloc = -1;
+  std::vector<long long> createdCapacities;
 };
 
 State& state() {
@@ -158,6 +159,17 @@ mxArray* makeScalar(double v) { return makeDouble(1, 1, {v}); }
 mxArray* makeRow(const std::vector<double>& v) { return makeDouble(1, v.size(), v); }
 mxArray* makeColumn(const std::vector<double>& v) { return makeDouble(v.size(), 1, v); }
 
+mxArray* makeOpaque(mxClassID cls, size_t m, size_t n) {
+  if (cls != mxCELL_CLASS && cls != mxSTRUCT_CLASS && cls != mxFUNCTION_CLASS &&
+      cls != mxUNKNOWN_CLASS)
+    throw std::invalid_argument("makeOpaque: not a container, handle or object class");
+  mxArray* a = newArray();
+  a->cls = cls;
+  a->m = m;
+  a->n = n;
+  return a;
+}
+
 mxArray* makeTyped(mxClassID cls, size_t m, size_t n, const void* bytes) {
   mxArray* a = createDense(m, n, cls, false);
   if (!a) throw std::bad_alloc();
@@ -244,12 +256,14 @@ std::vector<int64_t> irOf(const mxArray* a) {
 void failCreation(int k) { state().failAt = k; }
 int creationCount() { return state().creations; }
 long long lastReallocBytes() { return state().lastRealloc; }
+std::vector<long long> createdCapacities() { return state().createdCapacities; }
 
 void clearCounters() {
   State& s = state();
   s.failAt = 0;
   s.creations = 0;
   s.lastRealloc = -1;
+  s.createdCapacities.clear();
 }
 
 void reset() {
@@ -302,6 +316,10 @@ bool mxIsUint32(const mxArray* a) { return a->cls == mxUINT32_CLASS; }
 bool mxIsInt32(const mxArray* a) { return a->cls == mxINT32_CLASS; }
 bool mxIsLogical(const mxArray* a) { return a->cls == mxLOGICAL_CLASS; }
 bool mxIsChar(const mxArray* a) { return a->cls == mxCHAR_CLASS; }
+bool mxIsNumeric(const mxArray* a) {
+  return a->cls == mxDOUBLE_CLASS || a->cls == mxSINGLE_CLASS ||
+         (a->cls >= mxINT8_CLASS && a->cls <= mxUINT64_CLASS);
+}
 bool mxIsSparse(const mxArray* a) { return a->sparse; }
 bool mxIsComplex(const mxArray* a) { return a->complex; }
 bool mxIsEmpty(const mxArray* a) { return a->m == 0 || a->n == 0; }
@@ -319,6 +337,10 @@ mwSize mxGetNzmax(const mxArray* a) {
 double mxGetScalar(const mxArray* a) {
   // An empty array has no first element; the host reports an error of its own.
   if (a->m * a->n == 0) throw hostlayer::HostError("mxGetScalar: the array is empty");
+  // Cells, structs, handles and objects have no numeric first element; the host stops the call
+  // with an error of its own that names no module.
+  if (!mxIsNumeric(a) && !mxIsLogical(a) && !mxIsChar(a))
+    throw hostlayer::HostError("mxGetScalar: wrong type argument");
   if (a->sparse) {
     // The (0, 0) element: the first stored entry when it lies in row 0 of column 0.
     bool first = a->jc[1] > 0 && a->ir[0] == 0;
@@ -364,7 +386,9 @@ mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity c
   if (hostlayer::creationFails()) return nullptr;
   size_t mm = 0, nn = 0;
   if (!hostlayer::sizeFrom(m, &mm) || !hostlayer::sizeFrom(n, &nn)) return nullptr;
-  return hostlayer::createDense(mm, nn, cls, complexity == mxCOMPLEX);
+  mxArray* a = hostlayer::createDense(mm, nn, cls, complexity == mxCOMPLEX);
+  if (a) hostlayer::state().createdCapacities.push_back(static_cast<long long>(mm * nn));
+  return a;
 }
 
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity complexity) {
@@ -373,7 +397,9 @@ mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity complexit
   if (!hostlayer::sizeFrom(m, &mm) || !hostlayer::sizeFrom(n, &nn) ||
       !hostlayer::sizeFrom(nzmax, &cap))
     return nullptr;
-  return hostlayer::createSparse(mm, nn, cap, mxDOUBLE_CLASS, complexity == mxCOMPLEX);
+  mxArray* a = hostlayer::createSparse(mm, nn, cap, mxDOUBLE_CLASS, complexity == mxCOMPLEX);
+  if (a) hostlayer::state().createdCapacities.push_back(static_cast<long long>(cap));
+  return a;
 }
 
 void* mxRealloc(void* ptr, size_t size) {

@@ -5,7 +5,7 @@
 %   octave-cli --norc tests/octave-malformed/run_malformed.m MODULE_DIR [CALLS_PER_MODULE]
 %
 % Inputs are drawn with a fixed seed: every class the host has (double, single, logical, char,
-% integers), empty and non-empty shapes, dense, sparse real, sparse complex and sparse logical
+% integers, and now and then a cell, struct or function handle), empty and non-empty shapes, dense, sparse real, sparse complex and sparse logical
 % storage, and values such as NaN, infinities, -0, huge, negative and fractional numbers. Half of
 % the calls start from a plausible call (a pattern boxreach made, lists that fit a row count) and
 % break one thing in it. Sizes stay small: nothing here asks the host for a large array.
@@ -45,8 +45,12 @@ function a = odd_values(m, n)
   end
 end
 
-% Any class, shape and storage.
+% Any class, shape and storage; now and then something that is not an array of numbers.
 function a = odd_array()
+  if rand() < 0.04
+    a = pick({{}, {3}, {[] []}, struct('n', 3), @sin});
+    return;
+  end
   shapes = {[0 0], [0 3], [4 0], [1 1], [1 2], [2 1], [1 5], [5 1], [3 4], [6 6], [0 70000]};
   sz = pick(shapes);
   v = odd_values(sz(1), sz(2));

@@ -28,6 +28,22 @@ function test_boxreach()
   [pi, ps] = boxreach(1, [3 2], zeros(3, 2), 'ignored');
   expect_equal(ps, uint32([0 4 10 14 18 24 28]'), 'fourth input');
 
+  % A sparse samp2 sizes pairIndex by the pixels it admits, times the window: large grids with
+  % few admitted pixels are served.
+  s2 = zeros(4700); s2(round(linspace(1, 4700^2, 200))) = 1;
+  [pi, ps] = boxreach(5, [4700 4700], s2);
+  expect_equal(double(ps(end)), numel(pi), 'sparse samp2, 4700^2: total');
+  expect_equal(numel(pi) <= 121 * 200, true, 'sparse samp2, 4700^2: within the bound');
+  clear s2 pi ps;
+  s2 = zeros(500); s2(201:290, 201:300) = 1;
+  [pi, ps] = boxreach(50, [500 500], s2);
+  expect_equal(double(ps(end)), numel(pi), 'block samp2, radius 50: total');
+  [I, J] = ndgrid(0:499, 0:499);
+  rows = abs(I(:) - 245) <= 50 & abs(J(:) - 250) <= 50;   % pixel (245, 250) sees the block
+  expect_equal(pi(ps(245 + 500 * 250 + 1) + 1 : ps(245 + 500 * 250 + 2)), ...
+               uint32(find(rows & s2(:)) - 1), 'block samp2, radius 50: one list');
+  clear s2 pi ps I J rows;
+
   % Against a construction written in Octave from the definition, on masked grids.
   rand('seed', 7);
   for trial = 1:4

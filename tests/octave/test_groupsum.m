@@ -51,6 +51,11 @@ function test_groupsum()
   end
   expect_error(1, @() groupsum(X, [2 1 2], []), e('Group count should not be empty.'));
   expect_error(1, @() groupsum(X, [2 1 2], zeros(0, 1)), e('Group count should not be empty.'));
+  % A group count that holds no number: refused by the module, not by the host.
+  for gc = {{2}, struct('n', 2), @sin, {[] []}}
+    expect_error(1, @() groupsum(X, [2 1 2], gc{1}), ...
+                 e('Group count should be a numeric, logical or char array.'));
+  end
   negative = e('Group count should be nonnegative.');
   for g = {-1, NaN, Inf, 2^31}
     expect_error(1, @() groupsum(X, [0 0 0], g{1}), negative);

@@ -65,6 +65,12 @@ function test_packcols()
   expect_error(1, @() packcols(uint32([0 1 0 1 0 1]), uint32([0 2 4 6]), 1:6, 1), fit);
   expect_error(1, @() packcols(double(ri), double(cs), v, 0), fit);
   expect_error(1, @() packcols(ri, cs, v, []), e('row count should not be empty'));
+  % A row count that holds no number: refused by the module, not by the host.
+  for rc = {{3}, struct('n', 3), @sin, {[] []}}
+    expect_error(1, @() packcols(ri, cs, v, rc{1}), ...
+                 e('row count should be a numeric, logical or char array'));
+  end
+  expect_error(1, @() packcols(ri, cs, v, {}), e('row count should not be empty'));
   rowsClass = e('row indices should be a full int32 or uint32 array');
   for x = {double(ri), uint8(ri), int16(ri), uint64(ri), int64(ri), single(ri), ri > 0, ...
            sparse(double(ri)), 'abcd'}

@@ -97,6 +97,21 @@ pairIndex = o{1}; pairStart = o{2};
 clear o;
 printf('  T = %d (expected %d)\n', numel(pairIndex), T);
 
+% One admitted pixel in every 7 x 7 block: pairIndex is created at 49 entries per admitted pixel,
+% not per pixel.
+samp2 = zeros(M, N);
+samp2(4:7:M, 4:7:N) = 1;
+admitted = nnz(samp2);
+o = stage(sprintf('boxreach(3, [%d %d], samp2), samp2 admitting one pixel per 7 x 7 block', M, N), ...
+          @() cell_of(2, @() boxreach(r, [M N], samp2)), ...
+          {sprintf('pairIndex created at 49 x %d admitted pixels (uint32)', admitted), ...
+           mib(4 * 49 * admitted);
+           'the host''s copy of pairIndex after the shrink (at most the same)', ...
+           mib(4 * 49 * admitted);
+           'pairStart, P + 1 entries, and the host''s copy', mib(2 * 4 * (P + 1))});
+printf('  T = %d of pairCapacity %d\n', numel(o{1}), 49 * admitted);
+clear o samp2;
+
 valueMap = rand(M, N);
 secondMap = zeros(M, N);
 o = stage('pathpeak(valueMap, secondMap, pairIndex, pairStart)', ...
