@@ -79,6 +79,21 @@ expect "mexa64 needing libgcc_s" check-mexa64.sh "$work/gcc_s.mexa64" "needs lib
 expect "mexa64 importing a host-layer test function" check-mexa64.sh "$work/layer.mexa64" \
   "which is not an operation of libmx or libmex"
 
+# The version script keeps the API level record of MATLAB's mex global when a module has one
+# (the checker, for the forms built here, refuses it).
+a64 apiversion $api -DFIXTURE_API_VERSION $map -Wl,--no-undefined
+if readelf --dyn-syms -W "$work/apiversion.mexa64" | awk '$5 == "GLOBAL" && $7 != "UND" { print $8 }' |
+  grep -qx 'mexfilerequiredapiversion@@MEX'; then
+  passed=$((passed + 1))
+  echo "ok   common/mex.map keeps mexfilerequiredapiversion global"
+else
+  failed=$((failed + 1))
+  echo "FAIL common/mex.map keeps mexfilerequiredapiversion global:"
+  readelf --dyn-syms -W "$work/apiversion.mexa64" | sed 's/^/     /'
+fi
+expect "mexa64 with the API level record" check-mexa64.sh "$work/apiversion.mexa64" \
+  "exported symbols differ"
+
 # 32-bit Linux: g++ -m32 with the flags and libraries of the real build, one thing changed.
 glx() {
   out=$work/$1.mexglx

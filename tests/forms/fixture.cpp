@@ -2,13 +2,22 @@
 // fails through the host, like every module. FIXTURE_EXTRA_IMPORT adds a call of a host-layer
 // function that no module may import; FIXTURE_LIBM a call of libm; FIXTURE_WIDE_DIVISION a 64-bit
 // integer division, which 32-bit x86 code leaves to a helper of libgcc (its quotient is made
-// 32-bit before it becomes a double: a 64-bit integer becomes a double through x87 there).
+// 32-bit before it becomes a double: a 64-bit integer becomes a double through x87 there);
+// FIXTURE_API_VERSION defines the API level record of MATLAB's mex.
 #include "mex.h"
 #ifdef FIXTURE_EXTRA_IMPORT
 #include "hostlayer.h"
 #endif
 #ifdef FIXTURE_LIBM
 #include <cmath>
+#endif
+
+#ifdef FIXTURE_API_VERSION
+// What MATLAB's mex adds to a module to record its array API level (the values here are ours).
+extern "C" void mexfilerequiredapiversion(unsigned int* built, unsigned int* target) {
+  *built = 0;
+  *target = 0;
+}
 #endif
 
 extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray* inArgs[]) {
