@@ -72,8 +72,10 @@ expect "mexa64 with _700 names" check-mexa64.sh "$work/v700.mexa64" \
   "imports mxCreateDoubleMatrix_700, a name of another array API level"
 expect "mexa64 without the version script" check-mexa64.sh "$work/noscript.mexa64" \
   "exported symbols differ"
-expect "mexa64 with a RUNPATH" check-mexa64.sh "$work/runpath.mexa64" "has a run path (RUNPATH $release)"
-expect "mexa64 with an RPATH" check-mexa64.sh "$work/rpath.mexa64" "has a run path (RPATH $release)"
+expect "mexa64 with a RUNPATH" check-mexa64.sh "$work/runpath.mexa64" \
+  "has a run path (RUNPATH $release)"
+expect "mexa64 with an RPATH" check-mexa64.sh "$work/rpath.mexa64" \
+  "has a run path (RPATH $release)"
 expect "mexa64 needing libstdc++" check-mexa64.sh "$work/stdcxx.mexa64" "needs libstdc++.so.6"
 expect "mexa64 needing libgcc_s" check-mexa64.sh "$work/gcc_s.mexa64" "needs libgcc_s.so.1"
 expect "mexa64 importing a host-layer test function" check-mexa64.sh "$work/layer.mexa64" \
@@ -122,7 +124,8 @@ expect "mexglx with x87 arithmetic" check-mexglx.sh "$work/x87.mexglx" "x87 arit
 expect "mexglx without the version script" check-mexglx.sh "$work/noscript.mexglx" \
   "exported symbols differ"
 expect "mexglx with a soname" check-mexglx.sh "$work/soname.mexglx" "has a soname"
-expect "mexglx with a RUNPATH" check-mexglx.sh "$work/runpath.mexglx" "has a run path (RUNPATH $linux32)"
+expect "mexglx with a RUNPATH" check-mexglx.sh "$work/runpath.mexglx" \
+  "has a run path (RUNPATH $linux32)"
 expect "mexglx with _730 names" check-mexglx.sh "$work/v730.mexglx" \
   "imports mxCreateDoubleMatrix_730, an entry point with 64-bit sizes"
 expect "mexglx built for x86-64" check-mexglx.sh "$work/wide.mexglx" "not ELF32"
