@@ -23,11 +23,18 @@ inline int32_t truncToInt32(double v) {
 // a 32-bit host never could, and products of them must not wrap.
 inline int64_t rowsOf(const mxArray* a) { return static_cast<int64_t>(mxGetM(a)); }
 inline int64_t colsOf(const mxArray* a) { return static_cast<int64_t>(mxGetN(a)); }
+// The element count, or the largest int64_t when it is larger. Plain C++ (any compiler a user
+// builds with): two counts below 2^32 multiply exactly in 64 bits, which is all a 32-bit host
+// can report, so only larger counts take the division.
 inline int64_t elementsOf(const mxArray* a) {
-  uint64_t m = mxGetM(a), n = mxGetN(a), e = 0;
-  if (__builtin_mul_overflow(m, n, &e) || e > uint64_t(std::numeric_limits<int64_t>::max()))
-    return std::numeric_limits<int64_t>::max();
-  return static_cast<int64_t>(e);
+  constexpr uint64_t kMax = uint64_t(std::numeric_limits<int64_t>::max());
+  const uint64_t m = mxGetM(a), n = mxGetN(a);
+  if ((m | n) >> 32 == 0) {
+    const uint64_t e = m * n;
+    return static_cast<int64_t>(e > kMax ? kMax : e);
+  }
+  if (m != 0 && n > kMax / m) return static_cast<int64_t>(kMax);
+  return static_cast<int64_t>(m * n);
 }
 
 // Dense double storage that may be read as element count doubles (real part when complex).

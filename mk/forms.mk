@@ -55,8 +55,8 @@ test-forms-win32: forms-win32
 	  echo "test-forms-win32: wine not installed: table checks only" >&2; \
 	fi
 
-test-forms-checkers: forms-linux32 forms-win32
-	tests/forms/checkers_test.sh $(FORMS_LINUX32) $(FORMS_WIN32)
+test-forms-checkers: build forms-linux32 forms-win32
+	tests/forms/checkers_test.sh $(BUILD)/release $(FORMS_LINUX32) $(FORMS_WIN32)
 
 dist: deps
 	$(MAKE) test-forms

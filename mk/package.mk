@@ -10,11 +10,12 @@ PKG_TARBALL := $(PKG_DIR)/$(PKG_NAME)-$(PKG_VERSION).tar.gz
 # Modules in the order of the chain, then any others.
 PKG_ORDER := boxreach pathpeak packcols sidescale groupsum
 PKG_MODULES := $(filter $(MODULES),$(PKG_ORDER)) $(filter-out $(PKG_ORDER),$(MODULES))
-HELP_FILES := $(wildcard $(PKG_MODULES:%=toolbox/%.m)) toolbox/Contents.m
+# What goes beside the modules: their help files, Contents.m and the self-test.
+HELP_FILES := $(wildcard $(PKG_MODULES:%=toolbox/%.m)) toolbox/Contents.m toolbox/pixelgraph_selftest.m
 # Archive times from the last commit, so the same sources give the same tarball.
 PKG_EPOCH = $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 
-.PHONY: octave-pkg test-help test-package test-build-script
+.PHONY: octave-pkg test-help test-package test-build-script test-selftest
 
 # Octave finds a compiled module's help in a same-named .m file only in the module's own folder.
 octave: $(HELP_FILES:toolbox/%=$(BUILD)/octave/%)
@@ -32,7 +33,8 @@ octave-pkg:
 	cp modules/kernels.h $(PKG_MODULES:%=modules/%.cpp) $(PKG_STAGE)/src/modules/
 	cp $(HELP_FILES) $(PKG_STAGE)/inst/
 	{ echo "$(PKG_NAME) >> $$(sed -n 's/^Title: *//p' package/DESCRIPTION)"; \
-	  echo "Modules"; for m in $(PKG_MODULES); do echo " $$m"; done; } > $(PKG_STAGE)/INDEX
+	  echo "Modules"; for m in $(PKG_MODULES); do echo " $$m"; done; \
+	  echo "Checking"; echo " pixelgraph_selftest"; } > $(PKG_STAGE)/INDEX
 	tar -C $(PKG_DIR)/stage --sort=name --owner=0 --group=0 --numeric-owner \
 	  --mtime=@$(PKG_EPOCH) -cf - $(PKG_NAME)-$(PKG_VERSION) | gzip -n > $(PKG_TARBALL)
 	@echo "wrote $(PKG_TARBALL)"
@@ -42,12 +44,17 @@ octave-pkg:
 test-help: octave
 	$(OCTAVE) tests/package/check_help.m $(BUILD)/octave
 
-# Installs the package into a temporary prefix, calls and documents every module, uninstalls.
+# Installs the package into a temporary prefix, calls and documents every module, runs the
+# self-test there, uninstalls.
 test-package: octave-pkg
 	$(OCTAVE) tests/package/test_package.m $(PKG_TARBALL)
+
+# The self-test of make octave's folder: it passes, and it reports a module that answers wrong.
+test-selftest: octave
+	$(OCTAVE) tests/package/test_selftest.m $(BUILD)/octave
 
 # The build script under Octave's mex: flags, help files beside the modules, no compiler.
 test-build-script:
 	$(OCTAVE) tests/package/test_build_modules.m
 
-TEST_EXTRA += test-help test-package test-build-script
+TEST_EXTRA += test-help test-package test-build-script test-selftest

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "hostlayer.h"
 #include "mexversion.h"
@@ -35,6 +36,38 @@ TEST(TruncToInt32, TruncatesTowardZeroAndMapsEverythingElseToMin) {
       {std::nan(""), lo},
   };
   for (const auto& c : cases) EXPECT_EQ(truncToInt32(c.in), c.out) << c.in;
+}
+
+// Counts as large as the host can report: exact up to the largest int64_t, which stands for any
+// count beyond it, a product that would wrap in 64 bits included. Sparse arrays, so that a huge
+// row count needs no storage.
+TEST(ElementsOf, ExactUpToTheLargestInt64AndThatBeyond) {
+  const int64_t max = std::numeric_limits<int64_t>::max();
+  const uint64_t big = uint64_t(1) << 32;
+  struct Case {
+    uint64_t m, n;
+    int64_t elements;
+  };
+  std::vector<Case> cases = {{0, 3, 0},
+                             {7, 0, 0},
+                             {3, 4, 12},
+                             {65536, 65536, int64_t(1) << 32},
+                             {big - 1, 3, int64_t(big - 1) * 3}};
+  if (sizeof(size_t) == 8) {
+    cases.push_back({big, 3, int64_t(big) * 3});
+    cases.push_back({uint64_t(1) << 61, 3, int64_t(3) << 61});
+    cases.push_back({uint64_t(max) / 7, 7, max});
+    cases.push_back({(uint64_t(1) << 61) + 1, 4, max});  // 2^63 + 4
+    cases.push_back({uint64_t(1) << 62, 5, max});        // wraps to 2^62 in 64 bits
+    cases.push_back({uint64_t(max), 2, max});
+  }
+  hostlayer::reset();
+  for (const Case& c : cases) {
+    std::vector<int64_t> jc(size_t(c.n) + 1, 0);
+    const mxArray* a = hostlayer::makeSparse(size_t(c.m), size_t(c.n), jc, {}, {});
+    EXPECT_EQ(frame::elementsOf(a), c.elements) << c.m << " x " << c.n;
+  }
+  hostlayer::reset();
 }
 
 TEST(MexVersion, SamePointerToTheSameTextOnEveryCall) {

@@ -8,8 +8,9 @@
 %   sidescale     - Scale the rows and columns of a sparse matrix, keeping its pattern.
 %   groupsum      - Sum the rows of a matrix by group labels.
 %
-% Building
-%   build_modules - Compile the modules with mex for this host.
+% Building and checking
+%   build_modules       - Compile the modules with mex for this host.
+%   pixelgraph_selftest - Run the documented examples of every module and report each.
 %
 % Pixels are numbered column by column from 0: pixel p of an M-by-N grid lies
 % at row mod(p, M) and column floor(p / M). A pixel graph is built as

@@ -5,7 +5,7 @@ function built = build_modules(outdir, option)
 %   in this folder, beside the module's help file, so that after
 %   addpath(this folder) both NAME(...) and HELP NAME work.
 %   BUILD_MODULES(OUTDIR) writes the MEX files to OUTDIR instead and copies
-%   each module's help file there too.
+%   each module's help file and the self-test PIXELGRAPH_SELFTEST there too.
 %   BUILD_MODULES(OUTDIR, 'verbose') also shows the compiler commands; pass
 %   [] as OUTDIR for this folder.
 %   FILES = BUILD_MODULES(...) returns the paths of the MEX files built.
@@ -13,9 +13,12 @@ function built = build_modules(outdir, option)
 %   The flags: C++17, and no contraction of a multiplication and an addition
 %   into one fused multiply-add (-ffp-contract=off with GCC and Clang,
 %   /fp:precise with Microsoft C++), since results are defined by separately
-%   rounded double operations. On Linux the linker version script
+%   rounded double operations. In MATLAB, the array API with 64-bit sizes
+%   and separate real and imaginary parts: -R2017b from MATLAB 9.4 (R2018a)
+%   on, -largeArrayDims before. On Linux the linker version script
 %   common/mex.map makes mexFunction and mexVersion, at the symbol version
-%   MEX, the only exports.
+%   MEX, the only exports (with mexfilerequiredapiversion, which MATLAB's
+%   mex adds to record the API level).
 %
 %   MATLAB needs a C++ compiler chosen with "mex -setup C++"; Octave uses
 %   mkoctfile with the compiler it was configured with (or the one named by
@@ -28,7 +31,7 @@ function built = build_modules(outdir, option)
 %     addpath(pwd)
 %     [pairIndex, pairStart] = boxreach(1, [3 2]);
 %
-%   See also MEX, MKOCTFILE.
+%   See also PIXELGRAPH_SELFTEST, MEX, MKOCTFILE.
 
   here = fileparts(mfilename('fullpath'));
   if nargin < 1 || isempty(outdir)
@@ -75,17 +78,23 @@ function built = build_modules(outdir, option)
     name = sources(k).name(1:end - 4);
     source = fullfile(root, 'modules', sources(k).name);
     target = fullfile(outdir, [name '.' mexext()]);
+    back = pwd();
     if isOctave
-      args = [flags, includes, {'-o', target, source, versionSource}];
+      % mkoctfile quotes the paths it is given but not its output file: a bare file name in the
+      % output folder works whatever that folder is called.
+      args = [flags, includes, {'-o', [name '.' mexext()], source, versionSource}];
+      cd(outdir);
     else
       args = [flags, includes, {'-outdir', outdir, '-output', name, source, versionSource}];
     end
     try
       mex(args{:});
     catch err
+      cd(back);
       restoreEnvironment(restore);
       error('build_modules:failed', 'build_modules: building %s failed: %s', name, err.message);
     end
+    cd(back);
     helpFile = fullfile(here, [name '.m']);
     if ~strcmp(outdir, absolutePath(here)) && exist(helpFile, 'file')
       copyfile(helpFile, outdir);
@@ -97,6 +106,11 @@ function built = build_modules(outdir, option)
     fprintf('build_modules: built %s\n', target);
   end
   restoreEnvironment(restore);
+  selftest = fullfile(here, 'pixelgraph_selftest.m');
+  if ~strcmp(outdir, absolutePath(here)) && exist(selftest, 'file')
+    copyfile(selftest, outdir);
+  end
+  fprintf('build_modules: pixelgraph_selftest runs the documented examples of every module\n');
   if nargout == 0
     clear built;
   end
@@ -122,24 +136,38 @@ function [flags, compiler, restore] = octaveFlags(versionScript)
 end
 
 function [flags, compiler] = matlabFlags(versionScript)
-  cc = mex.getCompilerConfigurations('C++', 'Selected');
+  % Through feval, which in Octave finds a package function where the dotted name would call
+  % Octave's own mex: the test of this branch under Octave stands in for MATLAB's.
+  cc = feval('mex.getCompilerConfigurations', 'C++', 'Selected');
   if isempty(cc)
     error('build_modules:noCompiler', ...
           ['build_modules: no C++ compiler is set up for mex: run "mex -setup C++", ' ...
            'then build_modules again']);
   end
   compiler = cc(1).Name;
-  % The MATLAB 7.3 array API (separate real and imaginary parts), which the modules use.
-  flags = {'-R2017b'};
+  flags = {apiFlag(version())};
   if ispc() && ~isempty(strfind(lower(cc(1).Manufacturer), 'microsoft'))
     flags{end + 1} = 'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise';
   else
     flags{end + 1} = 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off';
   end
   if isunix() && ~ismac()
-    % Our version script replaces mex's own, which would define a second node MEX.
+    % Our version script replaces mex's own, which would define a second node MEX. mex puts the
+    % value into a shell command line, so the path is quoted.
     flags = [flags, {'LINKEXPORT=', 'LINKEXPORTVER=', ...
-                     ['LDFLAGS=$LDFLAGS -Wl,--version-script=' versionScript]}];
+                     ['LDFLAGS=$LDFLAGS -Wl,--version-script="' versionScript '"']}];
+  end
+end
+
+function flag = apiFlag(release)
+  % The array API of MATLAB 7.3, which the modules are written for: 64-bit sizes (mwSize,
+  % mwIndex), real and imaginary parts apart. MATLAB 9.4 (R2018a) names it -R2017b; earlier
+  % releases know it as -largeArrayDims, and some of them build with 32-bit sizes by default.
+  v = sscanf(release, '%d.%d', 2);
+  if numel(v) == 2 && (v(1) > 9 || (v(1) == 9 && v(2) >= 4))
+    flag = '-R2017b';
+  else
+    flag = '-largeArrayDims';
   end
 end
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Fails unless the Linux module $1 exports exactly mexFunction and mexVersion, both at the symbol
-# version MEX, defines that version, and has no soname.
+# version MEX, defines that version, and has no soname and no run path (RUNPATH or RPATH: the
+# host finds the libraries a module needs, not folders of the machine that built it).
 set -eu
 f=$1
 # Defined global symbols; the absolute symbol MEX is the linker's name for the version node.
@@ -22,4 +23,9 @@ if readelf -d -W "$f" | grep -q SONAME; then
   echo "$f: has a soname" >&2
   exit 1
 fi
-echo "$f: exports mexFunction@@MEX mexVersion@@MEX only, no soname"
+path=$(readelf -d -W "$f" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]$/\1 \2/p')
+if [ -n "$path" ]; then
+  echo "$f: has a run path ($path)" >&2
+  exit 1
+fi
+echo "$f: exports mexFunction@@MEX mexVersion@@MEX only, no soname, no run path"

@@ -22,7 +22,7 @@ trap 'rm -f "$rows"' EXIT
 suite() { # the closing line of a suite's run, recorded by make in the build folder
   if [ -f "$1" ]; then cat "$1"; else echo "not run"; fi
 }
-s_release="the gateway and kernel tests in three index widths, the export check and the loaded-module test (\`make test-cxx\`, ctest in $release) passed"
+s_release="the gateway and kernel tests in three index widths, the form check and the loaded-module test (\`make test-cxx\`, ctest in $release) passed"
 s_octave="the Octave suite (\`make test-octave\`) passed with these files"
 s_linux32="$(suite "$linux32/forms-suite.txt")"
 s_win32="$(suite "$win32/forms-suite.txt")"
@@ -40,7 +40,8 @@ add() {
 }
 
 for m in $modules; do
-  add "$m.mexa64" "$release/mexa64/$m.mexa64" "Linux x86-64, current MATLAB" check-exports.sh \
+  add "$m.mexa64" "$release/mexa64/$m.mexa64" \
+    "Linux x86-64, MATLAB's 64-bit array API (separate complex, \`-R2017b\`)" check-mexa64.sh \
     "$s_release"
   add "$m.mex" "$octave/$m.mex" "Linux x86-64, GNU Octave $(octave-cli --version | sed -n '1s/.*version //p')" \
     check-exports.sh "$s_octave"

@@ -6,8 +6,28 @@
 //   HOSTLAYER_INDEX_INT32   32-bit signed mwSize/mwIndex (the original host)
 //   HOSTLAYER_INDEX_UINT64  size_t mwSize/mwIndex (current MATLAB)
 //   otherwise               64-bit signed mwSize/mwIndex (GNU Octave)
+//
+// HOSTLAYER_API_730 (with HOSTLAYER_INDEX_UINT64) builds for MATLAB's 64-bit array API, the
+// default level of its mex on 64-bit hosts (-largeArrayDims, since R2018a -R2017b): the
+// operations whose sizes became mwSize/mwIndex in MATLAB 7.3 are reached there under their names
+// with the suffix _730, while the plain names stay the 32-bit entry points of earlier releases.
+// The names below are mapped accordingly, for the modules and for the host layer that stands in
+// for libmx, so a module and the layer agree on every name and a plain name is not found.
 #ifndef HOSTLAYER_MEX_H
 #define HOSTLAYER_MEX_H
+
+#if defined(HOSTLAYER_API_730)
+#if !defined(HOSTLAYER_INDEX_UINT64)
+#error "HOSTLAYER_API_730 takes size_t sizes: define HOSTLAYER_INDEX_UINT64 with it"
+#endif
+#define mxGetIr mxGetIr_730
+#define mxGetJc mxGetJc_730
+#define mxGetNzmax mxGetNzmax_730
+#define mxSetM mxSetM_730
+#define mxCreateDoubleMatrix mxCreateDoubleMatrix_730
+#define mxCreateNumericMatrix mxCreateNumericMatrix_730
+#define mxCreateSparse mxCreateSparse_730
+#endif
 
 #include <stddef.h>
 #include <stdint.h>

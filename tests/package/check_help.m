@@ -2,8 +2,9 @@
 % modules/ has a help file toolbox/NAME.m that holds comments only, opens with an H1 line naming
 % the module, lists exactly the error texts of the module's source and has an example with at
 % least one checked value; Contents.m lists every module with its H1 text and the package's
-% version. With a folder of built modules as argument (make octave's), `help NAME` must also
-% print the help of each module there. Exits non-zero on any failure.
+% version, and the build script and the self-test with theirs. With a folder of built modules as
+% argument (make octave's), `help NAME` must also print the help of each module there. Exits
+% non-zero on any failure.
 args = argv();
 here = fileparts(mfilename('fullpath'));
 root = fileparts(fileparts(here));
@@ -79,9 +80,31 @@ catch err
   printf('FAIL version: %s\n', err.message);
 end
 
+% The toolbox's own functions (not modules, so not help files): Contents.m lists each with the
+% text of its H1 line.
+tools = {'build_modules', 'pixelgraph_selftest'};
+for k = 1:numel(tools)
+  try
+    h1 = regexp(fileread(fullfile(root, 'toolbox', [tools{k} '.m'])), ...
+                ['(?m)^%' upper(tools{k}) '\s+(\S[^\n]*)$'], 'tokens', 'once');
+    if isempty(h1)
+      error('toolbox/%s.m has no H1 line naming it', tools{k});
+    end
+    line = regexp(contents, ['\n%\s+' tools{k} '\s+-\s+([^\n]*)'], 'tokens', 'once');
+    if isempty(line) || ~strcmp(strtrim(line{1}), strtrim(h1{1}))
+      error('Contents.m does not list %s with "%s"', tools{k}, strtrim(h1{1}));
+    end
+    passed = passed + 1;
+    printf('PASS contents %s\n', tools{k});
+  catch err
+    failed = failed + 1;
+    printf('FAIL contents %s: %s\n', tools{k}, err.message);
+  end
+end
+
 for f = dir(fullfile(root, 'toolbox', '*.m'))'
   stem = f.name(1:end - 2);
-  if ~any(strcmp(stem, [names, {'Contents', 'build_modules'}]))
+  if ~any(strcmp(stem, [names, {'Contents'}, tools]))
     printf('note: toolbox/%s has no module source\n', f.name);
   end
 end

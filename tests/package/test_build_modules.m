@@ -1,9 +1,11 @@
 % The build script toolbox/build_modules.m under Octave's mex, on copies of the source tree in a
 % temporary folder: run from the toolbox folder it builds every module beside its help file with
-% C++17, no fused multiply-add and the version script, and says what it built; given an output
-% folder it copies the help files there; a module that does not compile, a missing compiler and
-% missing sources each stop it with a clear message, and it leaves CXXFLAGS as it found it.
-% Exits non-zero on any failure.
+% C++17, no fused multiply-add and the version script, says what it built, and the self-test
+% passes there; given an output folder it copies the help files there; folder paths with spaces
+% work; a module that does not compile, a missing compiler and missing sources each stop it with
+% a clear message, and it leaves CXXFLAGS as it found it. Its MATLAB side runs with stand-ins for
+% MATLAB's mex and version, which show the flags it would give each release. Exits non-zero on
+% any failure.
 here = fileparts(mfilename('fullpath'));
 root = fileparts(fileparts(here));
 addpath(here);
@@ -95,7 +97,110 @@ function check_default_build(work, root, names)
     end
     run_example(h.example, names{k});
   end
+  out = evalc('failures = pixelgraph_selftest();');
+  if failures ~= 0
+    error('the self-test fails on the modules built:\n%s', out);
+  end
   rmpath(toolbox);
+end
+
+function check_spaces(work, root)
+  % A source tree and an output folder whose paths hold spaces: the module builds with every
+  % flag, exports what it should, answers its example, and its help file is copied.
+  tree = copy_tree(work, root, 'tree with spaces', {'sidescale'});
+  out = fullfile(work, 'output with spaces');
+  cd(fullfile(tree, 'toolbox'));
+  log = evalc('files = build_modules(out, ''verbose'');');
+  check_flags(log, fullfile(tree, 'common', 'mex.map'));
+  target = fullfile(out, 'sidescale.mex');
+  if ~isequal(files, {target})
+    error('returned %s', strjoin(files, ' '));
+  end
+  [status, text] = system([fullfile(root, 'tools', 'check-exports.sh') ' "' target '"']);
+  if status ~= 0
+    error('%s', text);
+  end
+  cd(work);
+  addpath(out);
+  h = read_help(fullfile(out, 'sidescale.m'));
+  run_example(h.example, 'sidescale');
+  rmpath(out);
+end
+
+function write_file(file, text)
+  fid = fopen(file, 'w');
+  fputs(fid, text);
+  fclose(fid);
+end
+
+function check_matlab_branch(work, root)
+  % The MATLAB side of the script, run here with stand-ins for MATLAB's mex, version and compiler
+  % configuration, in a copy whose test for Octave is turned off: the array API flag of each
+  % release, mex's export scripts replaced by ours, the version script's path quoted for the
+  % shell that mex hands its variables to, the other flags and paths as given.
+  global standin_mex_calls standin_version;
+  tree = copy_tree(work, root, 'matlab tree', {'sidescale'});
+  script = fullfile(tree, 'toolbox', 'build_modules.m');
+  text = fileread(script);
+  probe = 'isOctave = exist(''OCTAVE_VERSION'', ''builtin'') ~= 0;';
+  if numel(strfind(text, probe)) ~= 1
+    error('build_modules.m does not test for Octave with "%s" once', probe);
+  end
+  write_file(script, strrep(text, probe, 'isOctave = false;'));
+  stand = fullfile(work, 'matlab stand-ins');
+  mkdir(fullfile(stand, '+mex'));
+  write_file(fullfile(stand, 'mex.m'), ...
+             "function mex(varargin)\n  global standin_mex_calls;\n  standin_mex_calls{end + 1} = varargin;\nend\n");
+  write_file(fullfile(stand, 'version.m'), ...
+             "function v = version()\n  global standin_version;\n  v = standin_version;\nend\n");
+  write_file(fullfile(stand, '+mex', 'getCompilerConfigurations.m'), ...
+             "function cc = getCompilerConfigurations(varargin)\n  cc = struct('Name', 'g++', 'Manufacturer', 'GNU');\nend\n");
+  releases = {'7.14.0.739 (R2012a)', '-largeArrayDims';
+              '9.3.0.713579 (R2017b)', '-largeArrayDims';
+              '9.4.0.813654 (R2018a)', '-R2017b';
+              '9.10.0.1602886 (R2021a)', '-R2017b';
+              '24.1.0.2537033 (R2024a)', '-R2017b'};
+  out = fullfile(work, 'matlab out');
+  expected = {'LINKEXPORT=', 'LINKEXPORTVER=', ...
+              ['LDFLAGS=$LDFLAGS -Wl,--version-script="' fullfile(tree, 'common', 'mex.map') '"'], ...
+              'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off', ...
+              ['-I' fullfile(tree, 'common')], ['-I' fullfile(tree, 'modules')], ...
+              '-outdir', out, '-output', 'sidescale', fullfile(tree, 'modules', 'sidescale.cpp'), ...
+              fullfile(tree, 'common', 'mexversion.cpp')};
+  shadowing = warning('query', 'Octave:shadowed-function');
+  warning('off', 'Octave:shadowed-function');
+  addpath(stand);
+  cd(fullfile(tree, 'toolbox'));
+  try
+    for k = 1:rows(releases)
+      standin_mex_calls = {};
+      standin_version = releases{k, 1};
+      evalc('build_modules(out);');
+      if numel(standin_mex_calls) ~= 1
+        error('MATLAB %s: mex called %d times', releases{k, 1}, numel(standin_mex_calls));
+      end
+      args = standin_mex_calls{1};
+      api = args(ismember(args, {'-largeArrayDims', '-compatibleArrayDims', '-R2017b', '-R2018a'}));
+      if ~isequal(api, releases(k, 2))
+        error('MATLAB %s: array API flags "%s", expected "%s"', releases{k, 1}, ...
+              strjoin(api, '" "'), releases{k, 2});
+      end
+      missing = setdiff(expected, args);
+      extra = setdiff(args, [expected, releases(k, 2)]);
+      if ~isempty(missing) || ~isempty(extra)
+        error('MATLAB %s: mex arguments lack "%s"; unexpected "%s"', releases{k, 1}, ...
+              strjoin(missing, '", "'), strjoin(extra, '", "'));
+      end
+    end
+  catch err
+    rmpath(stand);
+    warning(shadowing.state, 'Octave:shadowed-function');
+    clear -global standin_mex_calls standin_version;
+    rethrow(err);
+  end
+  rmpath(stand);
+  warning(shadowing.state, 'Octave:shadowed-function');
+  clear -global standin_mex_calls standin_version;
 end
 
 function check_outdir_and_failure(work, root)
@@ -145,6 +250,8 @@ function check_no_sources(work, root)
 end
 
 checks = {'default build from the toolbox folder', @check_default_build, work, root, names;
+          'folder paths with spaces', @check_spaces, work, root, [];
+          'MATLAB flags, with stand-ins for MATLAB', @check_matlab_branch, work, root, [];
           'output folder and a module that fails', @check_outdir_and_failure, work, root, [];
           'no compiler', @check_no_compiler, work, root, [];
           'no sources', @check_no_sources, work, root, []};

@@ -2,8 +2,8 @@
 % local_list and global_list all point there, so nothing outside is touched), loads it, and for
 % every module in modules/ checks that it is installed as a MEX file with its help file beside
 % it, that `help NAME` prints that help, that it exports only the MEX entry points, and that the
-% example of its help gives the values the help states; then uninstalls it. Exits non-zero on
-% any failure (pkg test would exit 0).
+% example of its help gives the values the help states; runs the installed self-test
+% pixelgraph_selftest; then uninstalls it. Exits non-zero on any failure (pkg test would exit 0).
 args = argv();
 tarball = args{1};
 here = fileparts(mfilename('fullpath'));
@@ -86,6 +86,25 @@ function check_contents(root)
   end
 end
 
+function check_selftest(names, prefix)
+  % The self-test installed with the package passes on the installed modules.
+  file = which('pixelgraph_selftest');
+  if ~strncmp(file, prefix, numel(prefix))
+    error('pixelgraph_selftest resolves to "%s", not to the installed package', file);
+  end
+  out = evalc('failed = pixelgraph_selftest();');
+  lines = strsplit(strtrim(out), "\n");
+  if failed ~= 0 || isempty(regexp(lines{end}, '^\d+ passed, 0 failed$', 'once'))
+    error('the self-test failed:\n%s', out);
+  end
+  for k = 1:numel(names)
+    shown = regexp(out, ['(?m)^  ' names{k} '\s+(\S[^\n]*)$'], 'tokens', 'once');
+    if isempty(shown) || ~strncmp(shown{1}, prefix, numel(prefix))
+      error('the self-test did not take %s from the package:\n%s', names{k}, out);
+    end
+  end
+end
+
 function uninstall_from(pkgName, prefix)
   dirs = pkg('list'){1}.dir;
   pkg('unload', pkgName);
@@ -102,6 +121,7 @@ if check(['install ' tarball], @install_into, tarball, prefix)
     passed = passed + 1;
     results = [check('installed modules', @check_only_modules, names, prefix), ...
                check('Contents.m', @check_contents, root), ...
+               check('self-test', @check_selftest, names, prefix), ...
                cellfun(@(n) check(['module ' n], @check_module, n, root, prefix), names)];
     passed = passed + sum(results);
     failed = failed + sum(~results);
