@@ -1,14 +1,16 @@
 #!/bin/bash
 # Runs each fuzz target for a set time, one after another (one fuzzer process at a time), and
 # reports its executions and findings. Exits non-zero when any target found something.
-#   fuzz/run.sh ROOT BINDIR SECONDS MODULE...
-# ROOT holds the growing corpus (ROOT/corpus/NAME), the seeds (ROOT/seeds/NAME), the findings
-# (ROOT/findings/NAME/crash-*, ...), the logs and executions.log, one line per run. Inputs
-# that once failed are kept in fuzz/regressions/NAME and run first.
+#   fuzz/run.sh ROOT SECONDS MODULE...
+# ROOT is the fuzz build folder (make fuzz-build): the targets ROOT/fuzz_NAME, the growing corpus
+# (ROOT/corpus/NAME), the seeds (ROOT/seeds/NAME), the findings (ROOT/findings/NAME/crash-*, ...),
+# the logs and executions.log, one line per run. Inputs that once failed are kept in
+# fuzz/regressions/NAME and run first.
 set -u
-root=$1 bindir=$2 seconds=$3
-shift 3
-width=$(basename "$bindir")
+root=$1 seconds=$2
+shift 2
+bindir=$root
+width=$(sed -n 's/^widths\t//p' "$root/manifest.txt")
 # Short allocation stacks and a smaller quarantine: the calls allocate often and are small.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=4:quarantine_size_mb=64}
 status=0
