@@ -1,23 +1,18 @@
 // pathpeak kernel on the patterns boxreach makes, with and without labels, at the grid sizes and
 // radii of the results table; reported per sample (one value read on a path).
-#include <cstdlib>
-
 #include "bench_support.h"
+#include "reference.h"
 
 namespace {
 
-// Samples the walks take: max(|dr|, |dc|) per pair, none for self pairs or equal positive labels.
+// Samples the walks take (tests/support/reference.h), none for self pairs or equal positive labels.
 double samplesOf(const bench::Pattern& pat, const double* labels) {
   double samples = 0;
-  const int32_t m = pat.side;
   for (int64_t p = 0; p < pat.pixels; ++p) {
-    const int32_t rp = int32_t(p % m), cp = int32_t(p / m);
     for (uint32_t j = pat.start[size_t(p)]; j < pat.start[size_t(p + 1)]; ++j) {
-      const int32_t q = int32_t(pat.index[j]);
-      if (q == p) continue;
+      const int64_t q = pat.index[j];
       if (labels && labels[p] > 0 && labels[q] == labels[p]) continue;
-      const int32_t dr = std::abs(q % m - rp), dc = std::abs(q / m - cp);
-      samples += dr > dc ? dr : dc;
+      samples += double(support::pathSampleCount(pat.side, p, q));
     }
   }
   return samples;

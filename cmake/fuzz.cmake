@@ -54,7 +54,7 @@ function(pixelgraph_fuzz_finish modules)
       PARENT_SCOPE)
   # The seed corpus: the cases of the modules' tests, encoded as fuzzer inputs.
   add_executable(make_seeds ${PG_SOURCE}/fuzz/seeds.cpp)
-  target_include_directories(make_seeds PRIVATE ${PG_SOURCE}/fuzz)
+  target_include_directories(make_seeds PRIVATE ${PG_SOURCE}/fuzz ${PG_SOURCE}/tests/support)
   target_link_libraries(make_seeds PRIVATE hostlayer_${FUZZ_WIDTH})
   target_compile_options(make_seeds PRIVATE ${PIXELGRAPH_FP_FLAGS} ${PIXELGRAPH_WARNINGS}
                                             ${PIXELGRAPH_SANITIZE_FLAGS})

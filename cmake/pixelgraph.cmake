@@ -140,7 +140,8 @@ else()
       find_package(benchmark REQUIRED)
       add_executable(kernel_bench ${PG_SOURCE}/bench/kernel_bench.cpp
                                   ${PG_SOURCE}/bench/bench_copy.cpp)
-      target_include_directories(kernel_bench PRIVATE ${PIXELGRAPH_MODULE_INCLUDES})
+      target_include_directories(kernel_bench PRIVATE ${PIXELGRAPH_MODULE_INCLUDES}
+                                                      ${PG_SOURCE}/tests/support)
       target_link_libraries(kernel_bench PRIVATE hostlayer_int64 benchmark::benchmark)
     endif()
   endif()
@@ -149,7 +150,8 @@ endif()
 # A test program: its source compiled for the test, the module source as the build type has it.
 function(_pixelgraph_test_program target)
   add_executable(${target} ${ARGN})
-  target_include_directories(${target} PRIVATE ${PIXELGRAPH_MODULE_INCLUDES} ${PG_SOURCE}/tests)
+  target_include_directories(${target} PRIVATE ${PIXELGRAPH_MODULE_INCLUDES} ${PG_SOURCE}/tests
+                                               ${PG_SOURCE}/tests/support)
   foreach(src IN LISTS ARGN)
     if(src MATCHES "/tests/")
       set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "${PIXELGRAPH_TEST_DRIVER_FLAGS}")

@@ -12,6 +12,7 @@
 #include "frame.h"
 #include "fuzz_input.h"
 #include "hostlayer.h"
+#include "sparse_layout.h"
 
 namespace fuzz {
 
@@ -100,28 +101,11 @@ inline void expect(const Call& c, bool ok, const char* what) {
   if (!ok) finding(c, what);
 }
 
-// The host's sparse layout: starts from 0, never decreasing, ending within the capacity; row
-// indices below m, ascending without repeats within a column.
+// The host's sparse layout of a result (tests/support/sparse_layout.h).
 inline std::string sparseLayoutProblem(const mxArray* a) {
   if (!mxIsSparse(a)) return "not sparse";
-  const int64_t m = frame::rowsOf(a), n = frame::colsOf(a);
-  const int64_t cap = int64_t(mxGetNzmax(a));
-  const mwIndex* jc = mxGetJc(a);
-  const mwIndex* ir = mxGetIr(a);
-  if (!jc) return "no column starts";
-  if (int64_t(jc[0]) != 0) return "first column start is not 0";
-  for (int64_t j = 0; j < n; ++j) {
-    const int64_t b = int64_t(jc[j]), e = int64_t(jc[j + 1]);
-    if (e < b) return "column starts decrease at column " + std::to_string(j);
-    if (e > cap) return "column start beyond the capacity at column " + std::to_string(j);
-    for (int64_t k = b; k < e; ++k) {
-      const int64_t i = int64_t(ir[k]);
-      if (i < 0 || i >= m) return "row index out of range at entry " + std::to_string(k);
-      if (k > b && i <= int64_t(ir[k - 1]))
-        return "row indices not ascending at entry " + std::to_string(k);
-    }
-  }
-  return "";
+  return support::sparseLayoutProblem(frame::rowsOf(a), frame::colsOf(a), int64_t(mxGetNzmax(a)),
+                                      mxGetJc(a), mxGetIr(a));
 }
 
 inline bool isDenseOf(const mxArray* a, mxClassID cls) {

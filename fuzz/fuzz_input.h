@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "compare.h"
 #include "hostlayer.h"
 
 namespace fuzz {
@@ -100,11 +101,6 @@ inline const double* roundValues() {
   return v;
 }
 
-inline bool sameBits(double a, double b) {
-  if (std::isnan(a) && std::isnan(b)) return true;
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 inline double bitsToDouble(uint64_t u) {
   double d;
   std::memcpy(&d, &u, sizeof d);
@@ -134,7 +130,7 @@ inline void writeValue(Writer& w, double v) {
     return;
   }
   for (int k = 0; k < 32; ++k)
-    if (sameBits(specialValues()[k], v)) return w.byte(0xC0u + unsigned(k));
+    if (support::sameOrBothNaN(specialValues()[k], v)) return w.byte(0xC0u + unsigned(k));
   for (int k = 0; k < 12; ++k)
     if (roundValues()[k] == v) return w.byte(0xF4u + unsigned(k));
   if (v >= 0 && v <= 4294967295.0 && v == std::floor(v)) {
@@ -334,7 +330,8 @@ inline void writeValues(Writer& w, const std::vector<double>& v) {
   for (size_t k = 0; k < v.size();) {
     writeValue(w, v[k]);
     size_t run = 0;
-    while (k + 1 + run < v.size() && run < 256 && sameBits(v[k + 1 + run], v[k])) ++run;
+    while (k + 1 + run < v.size() && run < 256 && support::sameOrBothNaN(v[k + 1 + run], v[k]))
+      ++run;
     if (run >= 2) {
       w.byte(kRunTag);
       w.byte(unsigned(run - 1));

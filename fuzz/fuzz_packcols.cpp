@@ -2,7 +2,6 @@
 // early return without an output, or in a real sparse matrix of a valid host layout that holds
 // the lists exactly as given.
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,8 +44,6 @@ void readStructured(fuzz::Reader& in, Call* c) {
     }
   }
 }
-
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // An element of a 4-byte list as the module copies it: the 32 bits as they stand.
 uint32_t bitsOf(const ArraySpec& a, uint64_t k) {
@@ -102,7 +99,7 @@ void judge(const Call& c, const fuzz::Outcome& o) {
   fuzz::expect(c, same, "column starts differ from colStart");
   for (uint64_t e = 0; e < nonzeroCount; ++e) {
     same &= uint64_t(ir[e]) == bitsOf(c.in[inRowIndex], e);
-    same &= sameBits(pr[e], c.in[inValues].at(e));
+    same &= support::sameBitsMemcmp(pr[e], c.in[inValues].at(e));
   }
   fuzz::expect(c, same, "row indices or values differ from the lists");
 }

@@ -283,7 +283,7 @@ bool decodesBack(const Call& c, const std::vector<uint8_t>& bytes) {
   auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
     if (a.size() != b.size()) return false;
     for (size_t k = 0; k < a.size(); ++k)
-      if (!fuzz::sameBits(a[k], b[k])) return false;
+      if (!support::sameOrBothNaN(a[k], b[k])) return false;
     return true;
   };
   for (const ArraySpec& a : c.in) {
