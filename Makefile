@@ -134,6 +134,10 @@ fuzz: deps fuzz-build
 
 fuzz-ci: test-fuzz
 
+# Fuzz each target for FUZZ_SECONDS, then write fuzz/corpus/NAME anew, minimised (commit it).
+fuzz-corpus: deps fuzz-build
+	fuzz/refresh-corpus.sh $(BUILD)/$(FUZZ_FOLDER) $(FUZZ_SECONDS) $(FUZZ_MODULES)
+
 fuzz-%: fuzz-build
 	FUZZ_LOCK=1 fuzz/run.sh $(BUILD)/$(FUZZ_FOLDER) $(FUZZ_SECONDS) $*
 

@@ -52,17 +52,4 @@ function(pixelgraph_fuzz_finish modules)
   set(PIXELGRAPH_SUITE
       "a short pass of every libFuzzer target (host layer index width ${FUZZ_WIDTH}, AddressSanitizer and UndefinedBehaviorSanitizer), the regression inputs first"
       PARENT_SCOPE)
-  # The seed corpus: the cases of the modules' tests, encoded as fuzzer inputs.
-  add_executable(make_seeds ${PG_SOURCE}/fuzz/seeds.cpp)
-  target_include_directories(make_seeds PRIVATE ${PG_SOURCE}/fuzz ${PG_SOURCE}/tests/support)
-  target_link_libraries(make_seeds PRIVATE hostlayer_${FUZZ_WIDTH})
-  target_compile_options(make_seeds PRIVATE ${PIXELGRAPH_FP_FLAGS} ${PIXELGRAPH_WARNINGS}
-                                            ${PIXELGRAPH_SANITIZE_FLAGS})
-  target_link_options(make_seeds PRIVATE ${PIXELGRAPH_SANITIZE_LINK_FLAGS})
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/seeds/.stamp
-                     COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/seeds
-                     COMMAND make_seeds ${CMAKE_BINARY_DIR}/seeds
-                     COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/seeds/.stamp
-                     DEPENDS make_seeds VERBATIM)
-  add_custom_target(seeds ALL DEPENDS ${CMAKE_BINARY_DIR}/seeds/.stamp)
 endfunction()

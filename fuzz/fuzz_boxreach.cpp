@@ -20,7 +20,7 @@ const std::vector<std::string> kTexts = {
 enum { inR, inSamp1, inSamp2 };
 
 // Related inputs: a grid given as a size or as a mask, and a samp2 of that grid's size.
-void readStructured(fuzz::Reader& in, Call* c) {
+void readStructured(fuzz::Input& in, Call* c) {
   const unsigned variant = (c->mode >> 2) % 3;
   uint64_t m = fuzz::readDim(in) % 33, n = fuzz::readDim(in) % 33;
   for (int k = 0; k < c->nIn; ++k) {
@@ -35,7 +35,7 @@ void readStructured(fuzz::Reader& in, Call* c) {
         fuzz::readValues(in, size_t(m * n), &v);
         c->in.push_back(fuzz::denseSpec(mxDOUBLE_CLASS, m, n, v));
       }
-    } else if (k == inSamp2 && in.byte() < 0xE0) {
+    } else if (k == inSamp2 && fuzz::byte(in) < 0xE0) {
       std::vector<double> v;
       fuzz::readValues(in, size_t(m * n), &v);
       c->in.push_back(fuzz::denseSpec(mxDOUBLE_CLASS, m, n, v));

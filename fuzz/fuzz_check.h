@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compare.h"
 #include "frame.h"
 #include "fuzz_input.h"
 #include "hostlayer.h"
@@ -24,12 +25,17 @@ struct Outcome {
   int creations = 0;
 };
 
-[[noreturn]] inline void finding(const Call& c, const std::string& what) {
-  std::fprintf(stderr, "\n=== FINDING: %s\n  nIn %d, nOut %d, failing creation %d, mode %u\n",
-               what.c_str(), c.nIn, c.nOut, c.failAt, c.mode);
+inline void show(const Call& c) {
+  std::fprintf(stderr, "  nIn %d, nOut %d, failing creation %d, mode %u\n", c.nIn, c.nOut, c.failAt,
+               c.mode);
   for (size_t k = 0; k < c.in.size(); ++k)
     std::fprintf(stderr, "  in[%zu]: %s\n", k, describe(c.in[k]).c_str());
   std::fflush(stderr);
+}
+
+[[noreturn]] inline void finding(const Call& c, const std::string& what) {
+  std::fprintf(stderr, "\n=== FINDING: %s\n", what.c_str());
+  show(c);
   std::abort();
 }
 
@@ -52,6 +58,9 @@ inline void count(const hostlayer::CallResult& r) {
 // beyond the offered output slots, foreign storage handed back) are findings.
 inline Outcome run(const Call& c, hostlayer::MexEntry entry) {
   hostlayer::reset();
+  // With FUZZ_SHOW set, every call is printed (run a target on some inputs to see their calls).
+  static const bool showing = std::getenv("FUZZ_SHOW") != nullptr;
+  if (showing) show(c);
   if (c.in.size() != size_t(c.nIn)) finding(c, "the fuzzer decoded a wrong number of inputs");
   std::vector<const mxArray*> args;
   try {
@@ -125,7 +134,7 @@ inline int64_t count32(const ArraySpec& a) {
 template <class ReadStructured, class Judge>
 int testOne(const uint8_t* data, size_t size, int maxIn, ReadStructured readStructured, Judge judge,
             bool (*tooSlow)(const Call&) = nullptr) {
-  Reader in(data, size);
+  Input in(data, size);
   Call c;
   readHeader(in, maxIn, &c);
   if (structured(c)) {

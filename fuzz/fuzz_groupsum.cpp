@@ -21,11 +21,11 @@ const std::vector<std::string> kTexts = {
 enum { inData, inLabels, inGroupCount };
 
 // Data, one label per row (within the group count most of the time) and a group count.
-void readStructured(fuzz::Reader& in, Call* c) {
+void readStructured(fuzz::Input& in, Call* c) {
   const uint64_t rows = fuzz::readDim(in) % 33, cols = fuzz::readDim(in) % 33;
-  const unsigned groups = in.byte() % 9;
+  const unsigned groups = fuzz::byte(in) % 9;
   for (int k = 0; k < c->nIn; ++k) {
-    const uint8_t form = in.byte();
+    const uint8_t form = fuzz::byte(in);
     if (form >= 0xF0 || k > inGroupCount) {
       c->in.push_back(fuzz::readArray(in));
     } else if (k == inData) {
@@ -35,13 +35,13 @@ void readStructured(fuzz::Reader& in, Call* c) {
     } else if (k == inLabels) {
       std::vector<double> v;
       for (uint64_t i = 0; i < rows; ++i) {
-        const uint8_t b = in.byte();
+        const uint8_t b = fuzz::byte(in);
         v.push_back(b < 0xE0 ? double(1 + b % (groups ? groups : 1)) : fuzz::readValue(in, b));
       }
       c->in.push_back(form & 1 ? fuzz::denseSpec(mxDOUBLE_CLASS, rows, 1, v)
                                : fuzz::denseSpec(mxDOUBLE_CLASS, 1, rows, v));
     } else {
-      const double g = form >= 0xC0 ? fuzz::readValue(in, in.byte()) : double(groups);
+      const double g = form >= 0xC0 ? fuzz::readValue(in, fuzz::byte(in)) : double(groups);
       c->in.push_back(fuzz::denseSpec(mxDOUBLE_CLASS, 1, 1, {g}));
     }
   }

@@ -20,11 +20,11 @@ const std::vector<std::string> kTexts = {
 enum { inRowIndex, inColStart, inValues, inRowCount };
 
 // Lists over a row count (plausible most of the time), values to match and the row count.
-void readStructured(fuzz::Reader& in, Call* c) {
+void readStructured(fuzz::Input& in, Call* c) {
   const uint64_t rows = fuzz::readDim(in) % 33, cols = fuzz::readDim(in) % 33;
   const fuzz::Lists l = fuzz::readLists(in, int64_t(rows), int64_t(cols));
   for (int k = 0; k < c->nIn; ++k) {
-    const uint8_t form = in.byte();
+    const uint8_t form = fuzz::byte(in);
     if (form >= 0xF0 || k > inRowCount) {
       c->in.push_back(fuzz::readArray(in));
     } else if (k == inRowIndex) {
@@ -39,7 +39,7 @@ void readStructured(fuzz::Reader& in, Call* c) {
       c->in.push_back(fuzz::denseSpec(mxDOUBLE_CLASS, 1, count, v));
     } else {
       std::vector<double> v = {double(rows)};
-      if (form >= 0xC0) v[0] = fuzz::readValue(in, in.byte());
+      if (form >= 0xC0) v[0] = fuzz::readValue(in, fuzz::byte(in));
       c->in.push_back(fuzz::denseSpec(mxDOUBLE_CLASS, 1, 1, v));
     }
   }

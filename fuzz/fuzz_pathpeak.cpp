@@ -21,18 +21,18 @@ enum { inValueMap, inSecondMap, inPairIndex, inPairStart, inMask };
 
 // A map over a grid, a second array of its size, a pattern over its pixels (plausible most of
 // the time) and a mask of labels.
-void readStructured(fuzz::Reader& in, Call* c) {
+void readStructured(fuzz::Input& in, Call* c) {
   // Grids up to 16 x 16 and 1024 pairs keep a call (walks of up to 16 samples) fast.
   const uint64_t m = fuzz::readDim(in) % 17, n = fuzz::readDim(in) % 17;
   const int64_t pixels = int64_t(m * n);
   for (int k = 0; k < c->nIn; ++k) {
-    const uint8_t form = in.byte();
+    const uint8_t form = fuzz::byte(in);
     if (form >= 0xF0 || k > inMask || k == inPairStart) {
       c->in.push_back(fuzz::readArray(in));
     } else if (k == inValueMap || k == inSecondMap || k == inMask) {
       std::vector<double> v;
       if (k == inMask) {
-        for (uint64_t e = 0; e < m * n; ++e) v.push_back(double(int(in.byte() % 4) - 1));
+        for (uint64_t e = 0; e < m * n; ++e) v.push_back(double(int(fuzz::byte(in) % 4) - 1));
         if (form >= 0xC0) v.clear();  // an empty mask means no mask
       } else {
         fuzz::readValues(in, size_t(m * n), &v);

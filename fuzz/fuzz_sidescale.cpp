@@ -22,8 +22,8 @@ const std::vector<std::string> kTexts = {
 enum { inS, inRowFactor, inColFactor };
 
 // A factor of the length a side needs, in one of the shapes that have it (or a wrong one).
-ArraySpec readFactor(fuzz::Reader& in, uint64_t length) {
-  const uint8_t form = in.byte();
+ArraySpec readFactor(fuzz::Input& in, uint64_t length) {
+  const uint8_t form = fuzz::byte(in);
   uint64_t m = length, n = 1;
   switch (form % 8) {
     case 0:
@@ -42,7 +42,7 @@ ArraySpec readFactor(fuzz::Reader& in, uint64_t length) {
       m = n = 1;
       break;
     case 5:
-      n = length ? 1 + in.byte() % length : 0;  // the larger dimension is still the length
+      n = length ? 1 + fuzz::byte(in) % length : 0;  // the larger dimension is still the length
       break;
     case 6:
       m = length + 1;
@@ -56,14 +56,14 @@ ArraySpec readFactor(fuzz::Reader& in, uint64_t length) {
   return fuzz::denseSpec(cls, m, n, v);
 }
 
-void readStructured(fuzz::Reader& in, Call* c) {
+void readStructured(fuzz::Input& in, Call* c) {
   for (int k = 0; k < c->nIn; ++k) {
     if (k == inS) {
       ArraySpec s = fuzz::readArray(in);
-      const uint8_t fault = in.byte();
+      const uint8_t fault = fuzz::byte(in);
       if (s.sparse && fault >= 0xE0 && !s.jc.empty()) {
         // A layout the host would never keep.
-        const size_t j = in.byte() % s.jc.size();
+        const size_t j = fuzz::byte(in) % s.jc.size();
         switch (fault % 4) {
           case 0:
             s.jc[j] += 1 + fault % 3;
