@@ -69,18 +69,12 @@ void mexErrMsgTxt(const char* text);
 // libmx: inquiry
 size_t mxGetM(const mxArray* a);
 size_t mxGetN(const mxArray* a);
-size_t mxGetNumberOfElements(const mxArray* a);
-size_t mxGetElementSize(const mxArray* a);
 mxClassID mxGetClassID(const mxArray* a);
 bool mxIsDouble(const mxArray* a);
-bool mxIsSingle(const mxArray* a);
 bool mxIsUint32(const mxArray* a);
 bool mxIsInt32(const mxArray* a);
-bool mxIsLogical(const mxArray* a);
-bool mxIsChar(const mxArray* a);
 bool mxIsSparse(const mxArray* a);
 bool mxIsComplex(const mxArray* a);
-bool mxIsEmpty(const mxArray* a);
 double* mxGetPr(const mxArray* a);
 double* mxGetPi(const mxArray* a);
 void* mxGetData(const mxArray* a);
