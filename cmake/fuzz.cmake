@@ -37,7 +37,7 @@ function(pixelgraph_fuzz_target name)
   target_link_libraries(fuzz_${name} PRIVATE hostlayer_${FUZZ_WIDTH})
   target_compile_options(fuzz_${name} PRIVATE -O2 -g ${PIXELGRAPH_FP_FLAGS} ${PIXELGRAPH_WARNINGS}
                                               ${PIXELGRAPH_SANITIZE_FLAGS})
-  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(fuzz_${name} PRIVATE ${PIXELGRAPH_SANITIZE_LINK_FLAGS} -fsanitize=fuzzer)
   # The short pass of make test, one fuzzer at a time.
   add_test(NAME fuzz_${name}
            COMMAND ${PG_SOURCE}/fuzz/run.sh ${CMAKE_BINARY_DIR} ${FUZZ_CI_SECONDS} ${name})
