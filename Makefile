@@ -57,9 +57,12 @@ check:
 	$(call build,release,check_deps)
 	$(call ctest,release,check)
 
+# Ends with the count of every ctest test that ran (a failure has stopped make before).
 test: deps format-check test-release test-asan test-linux32 test-win32 test-fuzz
 	@$(STEP) dist tools/make-dist.sh $(BUILD)/dist $(BUILD)/release $(BUILD)/linux32 $(BUILD)/win32
-	@echo "all tests passed"
+	@cat $(foreach f,release asan linux32 win32 $(FUZZ_FOLDER),$(BUILD)/logs/test-$(f).log) | \
+	  sed -n 's/.* \([0-9]*\) tests failed out of \([0-9]*\)$$/\2 \1/p' | \
+	  awk '{ t += $$1; f += $$2 } END { printf "tests: %d passed, %d failed\n", t - f, f }'
 
 test-release test-asan test-linux32 test-win32: test-%:
 	$(call build,$*)
