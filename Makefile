@@ -1,75 +1,83 @@
-# The commands people type. The C++ side is built by CMake; the Octave modules by mkoctfile.
-#   make test    install what is missing, build everything, run every test
-#   make demo    build the Octave modules and run the demo
+# The commands people type. What is built and checked is described once, in CMake
+# (CMakeLists.txt lists the modules, cmake/pixelgraph.cmake says what each gets); these targets
+# configure a build folder, build what a step needs and run its tests, one line per step (the
+# whole output in build/logs/, printed in full when a step fails).
+#
+#   make check        the fast loop: release build in Octave's index width, the unit and gateway
+#                     tests, the Octave suite and the help check
+#   make test         the full gate of CI: install what is missing, every build folder, every test,
+#                     the delivered forms into build/dist
+#   make demo         build the Octave modules and run the demo
+#   make octave       build/release/octave/NAME.mex with each help file beside it
+#   make octave-pkg   build/release/package/pixelgraph-VERSION.tar.gz for `pkg install`
+#   make dist         every delivered form, checked, into build/dist with MANIFEST.md
+#   make bench        the kernel and host benchmarks, written up in bench/results/
+#   make fuzz         every fuzz target for FUZZ_SECONDS (fuzz-NAME: one; fuzz-corpus: refresh)
+#   make stress       large inputs inside Octave, time and memory per stage
+#   make format       clang-format the C++ sources (format-check: only check)
 SHELL := /bin/bash
 JOBS ?= 2
 BUILD := build
-MODULES := $(basename $(notdir $(wildcard modules/*.cpp)))
-COMMON := $(wildcard common/*.h) common/mexversion.cpp common/mex.map modules/kernels.h
-
+STEP := tools/step.sh
 OCTAVE := octave-cli --norc --no-history
-OCT_CXXFLAGS := -std=c++17 -O2 -g -ffp-contract=off -Wall -Wextra -Werror
-ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-ASAN_PRELOAD = $(shell g++ -print-file-name=libasan.so) $(shell g++ -print-file-name=libubsan.so)
-# Octave's own allocations are not ours to report at exit.
-ASAN_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 LD_PRELOAD="$(ASAN_PRELOAD)"
 
-# Further targets (the delivered forms, the package, fuzzing, ...) live in mk/*.mk; each adds the
-# checks it brings to TEST_EXTRA, which `make test` runs after the core suites.
-TEST_EXTRA :=
-include $(wildcard mk/*.mk)
+# The build folders and what makes each of its kind (cmake/pixelgraph.cmake).
+CMAKE_release :=
+CMAKE_asan := -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF
+CMAKE_linux32 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/linux-i686.cmake -DBUILD_BENCHMARKS=OFF
+CMAKE_win32 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DBUILD_BENCHMARKS=OFF
+FUZZ_WIDTH ?= int64
+FUZZ_FOLDER := fuzz$(if $(filter-out int64,$(FUZZ_WIDTH)),-$(FUZZ_WIDTH))
+CMAKE_$(FUZZ_FOLDER) := -DPIXELGRAPH_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_WIDTH=$(FUZZ_WIDTH)
 
-.PHONY: all deps build build-asan test test-cxx test-asan test-octave test-octave-asan \
-        octave octave-asan demo format format-check clean
+# $(call build,FOLDER[,TARGETS]): configure the folder and build the targets (default: all).
+define build
+	@$(STEP) "configure $(1)" cmake -S . -B $(BUILD)/$(1) $(CMAKE_$(1))
+	@$(STEP) "build $(1)$(if $(2), $(2))" cmake --build $(BUILD)/$(1) -j$(JOBS) $(if $(2),--target $(2))
+endef
+# $(call ctest,FOLDER[,LABEL]): run the folder's tests (those with the label).
+define ctest
+	@$(STEP) "test $(1)$(if $(2),-$(2))" ctest --test-dir $(BUILD)/$(1) -j$(JOBS) \
+	  --output-on-failure $(if $(2),-L '^$(2)$$')
+endef
 
-all: build octave
+.PHONY: all deps build check test test-release test-asan test-linux32 test-win32 test-fuzz \
+        octave octave-pkg demo dist bench bench-kernels bench-host bench-report fuzz fuzz-ci \
+        fuzz-build fuzz-corpus stress format format-check clean
+
+all: build
 
 deps:
-	./tools/install-deps.sh
+	@$(STEP) deps ./tools/install-deps.sh
 
 build:
-	cmake -S . -B $(BUILD)/release -DWERROR=ON >/dev/null
-	cmake --build $(BUILD)/release -j$(JOBS)
+	$(call build,release)
 
-build-asan:
-	cmake -S . -B $(BUILD)/asan -DWERROR=ON -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF >/dev/null
-	cmake --build $(BUILD)/asan -j$(JOBS)
+check:
+	$(call build,release,check_deps)
+	$(call ctest,release,check)
 
-test: deps
-	$(MAKE) format-check test-cxx test-asan test-octave test-octave-asan $(TEST_EXTRA)
-	@echo "all tests passed"
+# Ends with the count of every ctest test that ran (a failure has stopped make before).
+test: deps format-check test-release test-asan test-linux32 test-win32 test-fuzz
+	@$(STEP) dist tools/make-dist.sh $(BUILD)/dist $(BUILD)/release $(BUILD)/linux32 $(BUILD)/win32
+	@cat $(foreach f,release asan linux32 win32 $(FUZZ_FOLDER),$(BUILD)/logs/test-$(f).log) | \
+	  sed -n 's/.* \([0-9]*\) tests failed out of \([0-9]*\)$$/\2 \1/p' | \
+	  awk '{ t += $$1; f += $$2 } END { printf "tests: %d passed, %d failed\n", t - f, f }'
 
-test-cxx: build
-	ctest --test-dir $(BUILD)/release --output-on-failure -j$(JOBS)
+test-release test-asan test-linux32 test-win32: test-%:
+	$(call build,$*)
+	$(call ctest,$*)
 
-test-asan: build-asan
-	ctest --test-dir $(BUILD)/asan --output-on-failure -j$(JOBS)
+test-fuzz: fuzz-build
+	$(call ctest,$(FUZZ_FOLDER))
 
-# One module per make target, each compiled in its own folder so parallel builds never share
-# object files.
-$(BUILD)/octave/%.mex: modules/%.cpp $(COMMON)
-	@mkdir -p $(BUILD)/octave/obj/$*
-	cd $(BUILD)/octave/obj/$* && CXXFLAGS="$(OCT_CXXFLAGS)" mkoctfile --mex \
-	  -I$(CURDIR)/common -I$(CURDIR)/modules -Wl,--version-script=$(CURDIR)/common/mex.map \
-	  -o $(CURDIR)/$@ $(CURDIR)/$< $(CURDIR)/common/mexversion.cpp
+octave:
+	$(call build,release,octave)
+	@echo "the modules and their help files are in $(BUILD)/release/octave"
 
-$(BUILD)/octave-asan/%.mex: modules/%.cpp $(COMMON)
-	@mkdir -p $(BUILD)/octave-asan/obj/$*
-	cd $(BUILD)/octave-asan/obj/$* && CXXFLAGS="$(OCT_CXXFLAGS) $(ASAN_FLAGS)" \
-	  LDFLAGS="$(ASAN_FLAGS)" mkoctfile --mex \
-	  -I$(CURDIR)/common -I$(CURDIR)/modules -Wl,--version-script=$(CURDIR)/common/mex.map \
-	  -o $(CURDIR)/$@ $(CURDIR)/$< $(CURDIR)/common/mexversion.cpp
-
-octave: $(MODULES:%=$(BUILD)/octave/%.mex)
-	@for m in $(MODULES); do ./tools/check-exports.sh $(BUILD)/octave/$$m.mex >/dev/null || exit 1; done
-
-octave-asan: $(MODULES:%=$(BUILD)/octave-asan/%.mex)
-
-test-octave: octave
-	$(OCTAVE) tests/octave/run_tests.m $(BUILD)/octave
-
-test-octave-asan: octave-asan
-	$(ASAN_ENV) $(OCTAVE) tests/octave/run_tests.m $(BUILD)/octave-asan
+octave-pkg:
+	$(call build,release,octave_pkg)
+	@ls $(BUILD)/release/package/*.tar.gz
 
 # The default image is ImageMagick's built-in logo, at a third of its size.
 DEMO_IMAGE ?= $(BUILD)/demo/logo.png
@@ -79,7 +87,71 @@ $(BUILD)/demo/logo.png:
 	convert logo: -resize 33% PNG24:$@
 
 demo: deps octave $(DEMO_IMAGE)
-	$(OCTAVE) demo/demo.m $(BUILD)/octave $(DEMO_IMAGE) $(BUILD)/demo
+	$(OCTAVE) demo/demo.m $(BUILD)/release/octave $(DEMO_IMAGE) $(BUILD)/demo
+
+dist: deps test-release test-linux32 test-win32
+	@$(STEP) dist tools/make-dist.sh $(BUILD)/dist $(BUILD)/release $(BUILD)/linux32 $(BUILD)/win32
+
+# Benchmarks: the kernels (Google Benchmark, plain arrays already in memory) and every module
+# inside Octave against the built-in way and the host floor, written up as bench/results/results.md
+# and results.png (docs/performance.md). Not part of `make test`.
+BENCH_OUT := bench/results
+BENCH_REPS ?= 3
+BENCH_MIN_TIME ?= 0.2
+BENCH_FILTER ?= .
+
+bench: deps
+	$(MAKE) bench-kernels bench-host bench-report
+
+bench-kernels:
+	$(call build,release,kernel_bench)
+	@mkdir -p $(BENCH_OUT)
+	$(BUILD)/release/kernel_bench --benchmark_filter='$(BENCH_FILTER)' \
+	  --benchmark_repetitions=$(BENCH_REPS) --benchmark_report_aggregates_only=true \
+	  --benchmark_min_time=$(BENCH_MIN_TIME) \
+	  --benchmark_out=$(BENCH_OUT)/kernels.json --benchmark_out_format=json
+
+# Once with the default allocation and once with huge pages for the whole Octave process.
+bench-host:
+	$(call build,release,octave hostfloor)
+	@mkdir -p $(BENCH_OUT)
+	$(OCTAVE) bench/octave/bench_modules.m $(BUILD)/release/octave \
+	  $(BENCH_OUT)/host-default.jsonl default
+	GLIBC_TUNABLES=glibc.malloc.hugetlb=1 $(OCTAVE) bench/octave/bench_modules.m \
+	  $(BUILD)/release/octave $(BENCH_OUT)/host-hugepages.jsonl hugepages
+
+# Debian's interpreter, which sees Debian's matplotlib whatever python3 comes first on PATH.
+bench-report:
+	/usr/bin/python3 bench/report.py $(BENCH_OUT)
+
+# Fuzzing (docs/reliability.md): FUZZ_WIDTH picks the host layer's index width (int64, as
+# Octave, by default; int32 or uint64). Long runs take turns on the machine (fuzz/run.sh).
+FUZZ_SECONDS ?= 60
+FUZZ_MODULES = $$(awk -F '\t' '$$1 == "module" { print $$2 }' $(BUILD)/$(FUZZ_FOLDER)/manifest.txt)
+
+fuzz-build:
+	$(call build,$(FUZZ_FOLDER))
+
+fuzz: deps fuzz-build
+	FUZZ_LOCK=1 fuzz/run.sh $(BUILD)/$(FUZZ_FOLDER) $(FUZZ_SECONDS) $(FUZZ_MODULES)
+
+fuzz-ci: test-fuzz
+
+# Fuzz each target for FUZZ_SECONDS, then write fuzz/corpus/NAME anew, minimised (commit it).
+fuzz-corpus: deps fuzz-build
+	fuzz/refresh-corpus.sh $(BUILD)/$(FUZZ_FOLDER) $(FUZZ_SECONDS) $(FUZZ_MODULES)
+
+fuzz-%: fuzz-build
+	FUZZ_LOCK=1 fuzz/run.sh $(BUILD)/$(FUZZ_FOLDER) $(FUZZ_SECONDS) $*
+
+# Large inputs: boxreach through the host layer (storage from calloc, so the untouched part of
+# pairCapacity shows), then the four-module chain inside Octave.
+stress: deps
+	$(call build,release,octave stress_resident)
+	$(BUILD)/release/stress_resident
+	set -o pipefail; /usr/bin/time -v $(OCTAVE) tests/stress/stress_pipeline.m \
+	  $(BUILD)/release/octave 2>&1 | grep -v -E \
+	  '^\s+(Average|Socket|Signals|Swaps|File system|Page size|Voluntary|Involuntary|Exit status|Percent|Minor|Major)'
 
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
@@ -87,7 +159,7 @@ format:
 	clang-format -i $(FORMAT_FILES)
 
 format-check:
-	clang-format --dry-run -Werror $(FORMAT_FILES)
+	@$(STEP) format-check clang-format --dry-run -Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf $(BUILD)

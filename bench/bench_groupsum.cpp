@@ -1,41 +1,39 @@
-// groupsum kernel on 2e6 rows of 8 columns with 40 groups, labels drawn at random (every row
-// lands in another output row) or in runs of 1000 rows (as sorted or segmented data gives them).
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <vector>
-
-#include "kernels.h"
+// groupsum kernel: one row per pixel of a 512 x 512 or 2048 x 2048 grid, 8 columns, 40 groups,
+// with labels drawn at random or given by regions (runs of 32 pixels down a column carry one
+// label, as a segmentation gives them).
+#include "bench_support.h"
 
 namespace {
 
-void GroupsumRows(benchmark::State& state) {
-  const int32_t rows = 2000000, cols = 8, groups = 40;
-  const bool runs = state.range(0) != 0;
-  std::vector<double> data(size_t(rows) * cols), labels(static_cast<size_t>(rows));
-  uint64_t s = 0x2545F4914F6CDD1Dull;
-  auto next = [&s] {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-  };
-  for (double& x : data) x = double(next() >> 11) * 0x1.0p-53 - 0.25;
-  for (size_t i = 0; i < labels.size(); ++i)
-    labels[i] = double((runs ? (i / 1000) * 7 : next()) % groups + 1);
-  std::vector<double> out(size_t(groups) * cols);
+constexpr int32_t kCols = 8;
+constexpr int32_t kGroups = 40;
+
+void Groupsum(benchmark::State& state) {
+  const auto side = static_cast<int32_t>(state.range(0));
+  const bool regions = state.range(1) != 0;
+  const size_t rows = size_t(side) * size_t(side);
+  bench::Buffer<double> data(rows * kCols), labels(rows), out(size_t(kGroups) * kCols);
+  uint64_t s = 0x9E3779B97F4A7C15ull;
+  for (size_t k = 0; k < data.size(); ++k) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    data[k] = double(s >> 11) * 0x1.0p-53 - 0.5;
+  }
+  for (size_t i = 0; i < rows; ++i) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    const size_t r = regions ? (i / 32) * 2654435761u : (s >> 33);
+    labels[i] = double(r % kGroups + 1);
+  }
   for (auto _ : state) {
-    std::fill(out.begin(), out.end(), 0.0);  // the kernel adds into the host's zero fill
-    groupsumKernel(data.data(), rows, cols, labels.data(), groups, out.data());
-    benchmark::DoNotOptimize(out.data());
+    std::memset(out.data(), 0, out.size() * sizeof(double));  // the kernel adds into zeros
+    groupsumKernel(data.data(), int32_t(rows), kCols, labels.data(), kGroups, out.data());
     benchmark::ClobberMemory();
   }
-  // Bytes read: the data and the labels once; the output stays in cache.
-  const double bytes = 8.0 * double(rows) * (cols + 1);
-  state.SetBytesProcessed(static_cast<int64_t>(bytes * double(state.iterations())));
-  state.SetItemsProcessed(int64_t(rows) * cols * int64_t(state.iterations()));
+  // Reads the data and the labels once; the output stays in cache.
+  bench::setCounters(state, double(rows) * kCols, 8.0 * double(rows) * (kCols + 1));
 }
-BENCHMARK(GroupsumRows)->ArgName("runs")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Groupsum)
+    ->ArgsProduct({{512, 2048}, {0, 1}})
+    ->ArgNames({"grid", "regions"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -141,6 +141,10 @@ inline const Pattern& patternFor(int32_t side, int32_t radius, bool masked) {
   return *kept;
 }
 
+// Entries a case of the kernels on a pair pattern (pathpeak, packcols, sidescale) may hold: the
+// weights, the copies and the pattern must fit beside the other work on this machine.
+constexpr int64_t kMaxGraphEntries = int64_t(1) << 28;
+
 // Grid cases: side, radius, masks. The largest cases are left out where their arrays would not
 // fit beside the other developers' work in this machine's 24 GiB (see docs/performance.md).
 inline void gridCases(benchmark::internal::Benchmark* b, int64_t maxEntries) {

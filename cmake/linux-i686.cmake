@@ -1,7 +1,7 @@
 # Linux on 32-bit x86, cross-built on x86-64 with the multilib compilers (g++ -m32):
-#   cmake -S . -B build/forms-linux32 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake
+#   cmake -S . -B build/linux32 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake
 # The build makes NAME.mexglx and runs the gateway and kernel tests as 32-bit programs. Double
-# arithmetic is SSE2 (-msse2 -mfpmath=sse, added by CMakeLists.txt for every 32-bit x86 build).
+# arithmetic is SSE2 (-msse2 -mfpmath=sse, added by cmake/pixelgraph.cmake for every 32-bit x86 build).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)

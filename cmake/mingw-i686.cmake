@@ -1,7 +1,7 @@
 # Windows on 32-bit x86, cross-built with Debian's MinGW-w64 (i686, posix thread model, which the
 # test framework needs for std::mutex; the modules link their runtime statically either way):
-#   cmake -S . -B build/forms-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
-# The build makes NAME.mexw32 and our host layer as libmx.dll and libmex.dll (cmake/mexw32.cmake).
+#   cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+# The build makes NAME.mexw32 and our host layer as libmx.dll and libmex.dll (cmake/forms.cmake).
 # Test programs run under wine when it is installed.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)

@@ -6,6 +6,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "reference.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ const std::vector<std::string> kTexts = {
 enum { inR, inSamp1, inSamp2 };
 
 // Related inputs: a grid given as a size or as a mask, and a samp2 of that grid's size.
-void readStructured(fuzz::Reader& in, Call* c) {
+void readStructured(fuzz::Input& in, Call* c) {
   const unsigned variant = (c->mode >> 2) % 3;
   uint64_t m = fuzz::readDim(in) % 33, n = fuzz::readDim(in) % 33;
   for (int k = 0; k < c->nIn; ++k) {
@@ -34,7 +35,7 @@ void readStructured(fuzz::Reader& in, Call* c) {
         fuzz::readValues(in, size_t(m * n), &v);
         c->in.push_back(fuzz::denseSpec(mxDOUBLE_CLASS, m, n, v));
       }
-    } else if (k == inSamp2 && in.byte() < 0xE0) {
+    } else if (k == inSamp2 && fuzz::byte(in) < 0xE0) {
       std::vector<double> v;
       fuzz::readValues(in, size_t(m * n), &v);
       c->in.push_back(fuzz::denseSpec(mxDOUBLE_CLASS, m, n, v));
@@ -89,25 +90,6 @@ bool tooSlow(const Call& c) {
          (capacity > double(1 << 16) && capacity <= blockEntries);
 }
 
-// The lists from their definition, pixel by pixel.
-void referenceLists(const Grid& g, std::vector<uint32_t>* index, std::vector<uint32_t>* start) {
-  start->reserve(size_t(g.m * g.n) + 1);
-  if (g.m == 0 || g.n == 0) return start->push_back(0);
-  for (int64_t j = 0; j < g.n; ++j) {
-    for (int64_t i = 0; i < g.m; ++i) {
-      const int64_t p = i + g.m * j;
-      start->push_back(uint32_t(index->size()));
-      if (g.mask1 && g.mask1->at(uint64_t(p)) == 0) continue;
-      for (int64_t jj = std::max<int64_t>(0, j - g.b); jj <= std::min(g.n - 1, j + g.b); ++jj)
-        for (int64_t ii = std::max<int64_t>(0, i - g.a); ii <= std::min(g.m - 1, i + g.a); ++ii) {
-          const int64_t q = ii + g.m * jj;
-          if (!g.mask2 || g.mask2->at(uint64_t(q)) != 0) index->push_back(uint32_t(q));
-        }
-    }
-  }
-  start->push_back(uint32_t(index->size()));
-}
-
 void judge(const Call& c, const fuzz::Outcome& o) {
   const hostlayer::CallResult& r = o.result;
   if (c.nIn < 2)
@@ -134,8 +116,10 @@ void judge(const Call& c, const fuzz::Outcome& o) {
   fuzz::expect(c, gridOf(c, &g), "a result for inputs that define no grid");
   fuzz::expect(c, g.a >= 1 && g.b >= 1 && g.m >= 0 && g.n >= 0, "a result for a bad radius/grid");
   const int64_t pixels = g.m * g.n;
-  std::vector<uint32_t> wantIndex, wantStart;
-  referenceLists(g, &wantIndex, &wantStart);
+  // The masks are full doubles here (other classes are refused).
+  const support::PairLists want =
+      support::boxreachLists(g.a, g.b, g.m, g.n, g.mask1 ? g.mask1->re.data() : nullptr,
+                             g.mask2 ? g.mask2->re.data() : nullptr);
 
   const mxArray* pi = r.out[0];
   fuzz::expect(c, fuzz::isDenseOf(pi, mxUINT32_CLASS) && mxGetN(pi) == 1,
@@ -158,9 +142,9 @@ void judge(const Call& c, const fuzz::Outcome& o) {
       for (uint32_t k = start[p] + 1; k < start[p + 1]; ++k) ascending &= index[k - 1] < index[k];
       fuzz::expect(c, ascending, "a run is not strictly ascending");
     }
-    fuzz::expect(c, start == wantStart, "pairStart differs from the windows");
+    fuzz::expect(c, start == want.start, "pairStart differs from the windows");
   }
-  fuzz::expect(c, index == wantIndex, "pairIndex differs from the windows");
+  fuzz::expect(c, index == want.index, "pairIndex differs from the windows");
 }
 
 }  // namespace

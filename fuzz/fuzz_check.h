@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "compare.h"
 #include "frame.h"
 #include "fuzz_input.h"
 #include "hostlayer.h"
+#include "sparse_layout.h"
 
 namespace fuzz {
 
@@ -23,12 +25,17 @@ struct Outcome {
   int creations = 0;
 };
 
-[[noreturn]] inline void finding(const Call& c, const std::string& what) {
-  std::fprintf(stderr, "\n=== FINDING: %s\n  nIn %d, nOut %d, failing creation %d, mode %u\n",
-               what.c_str(), c.nIn, c.nOut, c.failAt, c.mode);
+inline void show(const Call& c) {
+  std::fprintf(stderr, "  nIn %d, nOut %d, failing creation %d, mode %u\n", c.nIn, c.nOut, c.failAt,
+               c.mode);
   for (size_t k = 0; k < c.in.size(); ++k)
     std::fprintf(stderr, "  in[%zu]: %s\n", k, describe(c.in[k]).c_str());
   std::fflush(stderr);
+}
+
+[[noreturn]] inline void finding(const Call& c, const std::string& what) {
+  std::fprintf(stderr, "\n=== FINDING: %s\n", what.c_str());
+  show(c);
   std::abort();
 }
 
@@ -51,6 +58,9 @@ inline void count(const hostlayer::CallResult& r) {
 // beyond the offered output slots, foreign storage handed back) are findings.
 inline Outcome run(const Call& c, hostlayer::MexEntry entry) {
   hostlayer::reset();
+  // With FUZZ_SHOW set, every call is printed (run a target on some inputs to see their calls).
+  static const bool showing = std::getenv("FUZZ_SHOW") != nullptr;
+  if (showing) show(c);
   if (c.in.size() != size_t(c.nIn)) finding(c, "the fuzzer decoded a wrong number of inputs");
   std::vector<const mxArray*> args;
   try {
@@ -100,28 +110,11 @@ inline void expect(const Call& c, bool ok, const char* what) {
   if (!ok) finding(c, what);
 }
 
-// The host's sparse layout: starts from 0, never decreasing, ending within the capacity; row
-// indices below m, ascending without repeats within a column.
+// The host's sparse layout of a result (tests/support/sparse_layout.h).
 inline std::string sparseLayoutProblem(const mxArray* a) {
   if (!mxIsSparse(a)) return "not sparse";
-  const int64_t m = frame::rowsOf(a), n = frame::colsOf(a);
-  const int64_t cap = int64_t(mxGetNzmax(a));
-  const mwIndex* jc = mxGetJc(a);
-  const mwIndex* ir = mxGetIr(a);
-  if (!jc) return "no column starts";
-  if (int64_t(jc[0]) != 0) return "first column start is not 0";
-  for (int64_t j = 0; j < n; ++j) {
-    const int64_t b = int64_t(jc[j]), e = int64_t(jc[j + 1]);
-    if (e < b) return "column starts decrease at column " + std::to_string(j);
-    if (e > cap) return "column start beyond the capacity at column " + std::to_string(j);
-    for (int64_t k = b; k < e; ++k) {
-      const int64_t i = int64_t(ir[k]);
-      if (i < 0 || i >= m) return "row index out of range at entry " + std::to_string(k);
-      if (k > b && i <= int64_t(ir[k - 1]))
-        return "row indices not ascending at entry " + std::to_string(k);
-    }
-  }
-  return "";
+  return support::sparseLayoutProblem(frame::rowsOf(a), frame::colsOf(a), int64_t(mxGetNzmax(a)),
+                                      mxGetJc(a), mxGetIr(a));
 }
 
 inline bool isDenseOf(const mxArray* a, mxClassID cls) {
@@ -141,7 +134,7 @@ inline int64_t count32(const ArraySpec& a) {
 template <class ReadStructured, class Judge>
 int testOne(const uint8_t* data, size_t size, int maxIn, ReadStructured readStructured, Judge judge,
             bool (*tooSlow)(const Call&) = nullptr) {
-  Reader in(data, size);
+  Input in(data, size);
   Call c;
   readHeader(in, maxIn, &c);
   if (structured(c)) {

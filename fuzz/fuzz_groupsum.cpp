@@ -7,6 +7,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "reference.h"
 
 namespace {
 
@@ -20,11 +21,11 @@ const std::vector<std::string> kTexts = {
 enum { inData, inLabels, inGroupCount };
 
 // Data, one label per row (within the group count most of the time) and a group count.
-void readStructured(fuzz::Reader& in, Call* c) {
+void readStructured(fuzz::Input& in, Call* c) {
   const uint64_t rows = fuzz::readDim(in) % 33, cols = fuzz::readDim(in) % 33;
-  const unsigned groups = in.byte() % 9;
+  const unsigned groups = fuzz::byte(in) % 9;
   for (int k = 0; k < c->nIn; ++k) {
-    const uint8_t form = in.byte();
+    const uint8_t form = fuzz::byte(in);
     if (form >= 0xF0 || k > inGroupCount) {
       c->in.push_back(fuzz::readArray(in));
     } else if (k == inData) {
@@ -34,21 +35,17 @@ void readStructured(fuzz::Reader& in, Call* c) {
     } else if (k == inLabels) {
       std::vector<double> v;
       for (uint64_t i = 0; i < rows; ++i) {
-        const uint8_t b = in.byte();
+        const uint8_t b = fuzz::byte(in);
         v.push_back(b < 0xE0 ? double(1 + b % (groups ? groups : 1)) : fuzz::readValue(in, b));
       }
       c->in.push_back(form & 1 ? fuzz::denseSpec(mxDOUBLE_CLASS, rows, 1, v)
                                : fuzz::denseSpec(mxDOUBLE_CLASS, 1, rows, v));
     } else {
-      const double g = form >= 0xC0 ? fuzz::readValue(in, in.byte()) : double(groups);
+      const double g = form >= 0xC0 ? fuzz::readValue(in, fuzz::byte(in)) : double(groups);
       c->in.push_back(fuzz::denseSpec(mxDOUBLE_CLASS, 1, 1, {g}));
     }
   }
 }
-
-// Equal bits, or both NaN: which NaN an operation on NaNs gives (its sign and payload) is the
-// processor's choice and may change with the order of the operands.
-bool sameBits(double a, double b) { return fuzz::sameBits(a, b); }
 
 // The documented group count: the third input when exactly three are given, else dataCols.
 int64_t groupCountOf(const Call& c) {
@@ -89,17 +86,13 @@ void judge(const Call& c, const fuzz::Outcome& o) {
   fuzz::expect(c, fuzz::isDenseOf(out, mxDOUBLE_CLASS), "the result is not a real double matrix");
   fuzz::expect(c, int64_t(mxGetM(out)) == groups && mxGetN(out) == data.n,
                "the result is not groupCount by dataCols");
-  std::vector<double> want(size_t(groups * int64_t(data.n)), 0.0);
-  for (uint64_t i = 0; i < data.m && data.n > 0; ++i) {
-    const int64_t g = int64_t(frame::truncToInt32(labels.at(i))) - 1;
-    if (g < 0 || g >= groups) continue;  // (a call with such a label must have been refused)
-    for (uint64_t j = 0; j < data.n; ++j)
-      want[size_t(g + int64_t(j) * groups)] += data.at(i + j * data.m);
-  }
+  // Data and labels are full doubles here (other classes are refused).
+  const std::vector<double> want = support::groupsumSums(data.re.data(), int64_t(data.m),
+                                                         int64_t(data.n), labels.re.data(), groups);
   const std::vector<double> got = hostlayer::realOf(out);
   fuzz::expect(c, got.size() == want.size(), "the result has the wrong number of elements");
   for (size_t k = 0; k < got.size(); ++k) {
-    if (sameBits(got[k], want[k])) continue;
+    if (support::sameOrBothNaN(got[k], want[k])) continue;
     char what[160];
     std::snprintf(what, sizeof what,
                   "the sums differ from the rows added in order at %zu: %a instead of %a", k,

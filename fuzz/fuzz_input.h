@@ -1,15 +1,18 @@
-// Turning fuzzer bytes into module calls, and module calls into bytes (for the seed corpus).
+// Turning fuzzer bytes into module calls, read with libFuzzer's FuzzedDataProvider.
 //
 // A call is a header (input count, output count, fault injection, mode) followed by its inputs.
 // In the generic mode every input is an array read by readArray; the structured modes let the
 // module's target build related inputs itself (a grid and a mask of the same size, a
 // pattern that fits a pixel count) so the deeper paths are reached more often than chance allows.
 //
-// Array encoding: a kind byte (class in bits 0-3, storage in bits 4-5, shape in bits 6-7), the
-// dimensions, then the values. Sizes stay small (at most 32 x 32 stored elements) so that every
-// execution is fast; empty arrays may carry one huge dimension, which costs no storage.
+// An array is a kind (class in bits 0-3, storage in bits 4-5, shape in bits 6-7), its dimensions,
+// then its values. Sizes stay small (at most 32 x 32 stored elements) so that every execution is
+// fast; empty arrays may carry one huge dimension, which costs no storage. Once the bytes run out
+// every value read is 0.
 #ifndef FUZZ_FUZZ_INPUT_H
 #define FUZZ_FUZZ_INPUT_H
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -25,38 +28,15 @@
 
 namespace fuzz {
 
-// Reads bytes from the front; past the end every byte is 0.
-class Reader {
- public:
-  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool done() const { return pos_ >= size_; }
-  uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  uint64_t bytes(int count) {
-    uint64_t v = 0;
-    for (int k = 0; k < count; ++k) v |= uint64_t(byte()) << (8 * k);
-    return v;
-  }
+using Input = FuzzedDataProvider;
 
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-};
-
-class Writer {
- public:
-  void byte(unsigned v) { out.push_back(static_cast<uint8_t>(v)); }
-  void bytes(uint64_t v, int count) {
-    for (int k = 0; k < count; ++k) byte(static_cast<unsigned>((v >> (8 * k)) & 0xFF));
-  }
-  std::vector<uint8_t> out;
-};
+inline uint8_t byte(Input& in) { return in.ConsumeIntegral<uint8_t>(); }
 
 // ---- values ----------------------------------------------------------------------------------
 
-// Tags: below 0xC0 a small integer (tag - 64); 0xC0-0xDF kSpecial; 0xE0-0xEF a half-integer;
-// 0xF0 a raw 32-bit unsigned; 0xF1 a raw double; 0xF2 a raw 16-bit signed; 0xF3 a run (next byte
-// + 1 copies of the previous value); 0xF4-0xFF kRound.
+// Tags: below 0xC0 a small integer (tag - 64); 0xC0-0xDF a special value; 0xE0-0xEF a
+// half-integer; 0xF0 a 32-bit unsigned; 0xF1 any double; 0xF2 a 16-bit signed; 0xF3 a run (a
+// count of 1 to 256 copies of the previous value); 0xF4-0xFF a round number.
 constexpr uint8_t kRunTag = 0xF3;
 
 inline const double* specialValues() {
@@ -100,11 +80,6 @@ inline const double* roundValues() {
   return v;
 }
 
-inline bool sameBits(double a, double b) {
-  if (std::isnan(a) && std::isnan(b)) return true;
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 inline double bitsToDouble(uint64_t u) {
   double d;
   std::memcpy(&d, &u, sizeof d);
@@ -112,40 +87,20 @@ inline double bitsToDouble(uint64_t u) {
 }
 
 // One value from its tag; kRunTag is handled by the caller.
-inline double readValue(Reader& in, uint8_t tag) {
+inline double readValue(Input& in, uint8_t tag) {
   if (tag < 0xC0) return double(int(tag) - 64);
   if (tag < 0xE0) return specialValues()[tag - 0xC0];
   if (tag < 0xF0) return double(int(tag) - 0xE8) + 0.5;
   switch (tag) {
     case 0xF0:
-      return double(uint32_t(in.bytes(4)));
+      return double(in.ConsumeIntegral<uint32_t>());
     case 0xF1:
-      return bitsToDouble(in.bytes(8));
+      return bitsToDouble(in.ConsumeIntegral<uint64_t>());
     case 0xF2:
-      return double(int16_t(uint16_t(in.bytes(2))));
+      return double(in.ConsumeIntegral<int16_t>());
     default:
       return roundValues()[tag - 0xF4];
   }
-}
-
-inline void writeValue(Writer& w, double v) {
-  if (v == std::floor(v) && v >= -64 && v <= 127 && !(v == 0 && std::signbit(v))) {
-    w.byte(unsigned(int(v) + 64));
-    return;
-  }
-  for (int k = 0; k < 32; ++k)
-    if (sameBits(specialValues()[k], v)) return w.byte(0xC0u + unsigned(k));
-  for (int k = 0; k < 12; ++k)
-    if (roundValues()[k] == v) return w.byte(0xF4u + unsigned(k));
-  if (v >= 0 && v <= 4294967295.0 && v == std::floor(v)) {
-    w.byte(0xF0);
-    w.bytes(uint64_t(v), 4);
-    return;
-  }
-  uint64_t u;
-  std::memcpy(&u, &v, sizeof u);
-  w.byte(0xF1);
-  w.bytes(u, 8);
 }
 
 // ---- arrays ----------------------------------------------------------------------------------
@@ -159,12 +114,6 @@ inline const mxClassID* classTable() {
                                   mxINT32_CLASS,  mxUINT32_CLASS, mxINT64_CLASS,   mxUINT64_CLASS,
                                   mxDOUBLE_CLASS, mxDOUBLE_CLASS, mxUINT32_CLASS,  mxINT32_CLASS};
   return c;
-}
-
-inline unsigned classCode(mxClassID c) {
-  for (unsigned k = 0; k < 12; ++k)
-    if (classTable()[k] == c) return k;
-  return 0;
 }
 
 inline const char* className(mxClassID c) {
@@ -206,8 +155,8 @@ inline const uint64_t* bigDims() {
   return d;
 }
 
-inline uint64_t readDim(Reader& in) {
-  uint8_t b = in.byte();
+inline uint64_t readDim(Input& in) {
+  const uint8_t b = byte(in);
   if (b < 0xF8) return b % (kMaxDim + 1);
 #if defined(HOSTLAYER_INDEX_INT32)
   // A host with 32-bit sizes has no dimension beyond 2^31 - 1.
@@ -215,13 +164,6 @@ inline uint64_t readDim(Reader& in) {
 #else
   return bigDims()[b - 0xF8];
 #endif
-}
-
-inline void writeDim(Writer& w, uint64_t d) {
-  if (d <= kMaxDim) return w.byte(unsigned(d));
-  for (int k = 0; k < 8; ++k)
-    if (bigDims()[k] == d) return w.byte(0xF8u + unsigned(k));
-  w.byte(unsigned(kMaxDim));
 }
 
 // The value an element of class c holds after storing v into it, as a double.
@@ -293,35 +235,17 @@ inline ArraySpec denseSpec(mxClassID cls, uint64_t m, uint64_t n, const std::vec
   return a;
 }
 
-inline ArraySpec sparseSpec(uint64_t m, uint64_t n, const std::vector<int64_t>& jc,
-                            const std::vector<int64_t>& ir, const std::vector<double>& re,
-                            const std::vector<double>& im = {}, size_t nzmax = 0,
-                            mxClassID cls = mxDOUBLE_CLASS) {
-  ArraySpec a;
-  a.cls = cls;
-  a.sparse = true;
-  a.complex = !im.empty();
-  a.m = m;
-  a.n = n;
-  a.jc = jc;
-  a.ir = ir;
-  for (double x : re) a.re.push_back(asStored(cls, x));
-  a.im = im;
-  a.nzmax = nzmax;
-  return a;
-}
-
-inline void readValues(Reader& in, size_t count, std::vector<double>* out) {
+inline void readValues(Input& in, size_t count, std::vector<double>* out) {
   out->reserve(count);
   double last = 0;
   while (out->size() < count) {
-    if (in.done()) {
+    if (in.remaining_bytes() == 0) {
       out->push_back(0);
       continue;
     }
-    uint8_t tag = in.byte();
+    const uint8_t tag = byte(in);
     if (tag == kRunTag) {
-      size_t copies = size_t(in.byte()) + 1;
+      const size_t copies = in.ConsumeIntegralInRange<size_t>(1, 256);
       for (size_t k = 0; k < copies && out->size() < count; ++k) out->push_back(last);
       continue;
     }
@@ -330,23 +254,8 @@ inline void readValues(Reader& in, size_t count, std::vector<double>* out) {
   }
 }
 
-inline void writeValues(Writer& w, const std::vector<double>& v) {
-  for (size_t k = 0; k < v.size();) {
-    writeValue(w, v[k]);
-    size_t run = 0;
-    while (k + 1 + run < v.size() && run < 256 && sameBits(v[k + 1 + run], v[k])) ++run;
-    if (run >= 2) {
-      w.byte(kRunTag);
-      w.byte(unsigned(run - 1));
-      k += 1 + run;
-    } else {
-      ++k;
-    }
-  }
-}
-
-inline ArraySpec readArray(Reader& in) {
-  const uint8_t kind = in.byte();
+inline ArraySpec readArray(Input& in) {
+  const uint8_t kind = byte(in);
   ArraySpec a;
   a.cls = classTable()[kind & 0x0F];
   const unsigned storage = (kind >> 4) & 3;
@@ -385,15 +294,16 @@ inline ArraySpec readArray(Reader& in) {
   }
   const uint64_t cells = a.count();
   std::set<uint64_t> at;
-  const unsigned wanted = in.byte();
-  for (unsigned k = 0; k < wanted && cells > 0; ++k) at.insert(in.bytes(2) % cells);
+  const unsigned wanted = byte(in);
+  for (unsigned k = 0; k < wanted && cells > 0; ++k)
+    at.insert(in.ConsumeIntegral<uint16_t>() % cells);
   a.jc.assign(size_t(a.n) + 1, 0);
   for (uint64_t p : at) {
     a.ir.push_back(int64_t(p % a.m));
     ++a.jc[size_t(p / a.m) + 1];
   }
   for (size_t j = 0; j < a.n; ++j) a.jc[j + 1] += a.jc[j];
-  const size_t extra = in.byte() % 8;
+  const size_t extra = in.ConsumeIntegralInRange<size_t>(0, 7);
   a.nzmax = a.cls == mxLOGICAL_CLASS || extra == 0 ? 0 : at.size() + extra;
   a.complex =
       a.complex && !at.empty();  // the host layer makes a sparse array complex by its values
@@ -401,25 +311,6 @@ inline ArraySpec readArray(Reader& in) {
   if (a.complex) readValues(in, at.size(), &a.im);
   for (double& x : a.re) x = asStored(a.cls, x);
   return a;
-}
-
-inline void writeArray(Writer& w, const ArraySpec& a) {
-  unsigned storage = a.sparse ? 2 : 0;
-  if (a.complex) storage |= 1;
-  w.byte(classCode(a.cls) | (storage << 4));  // shape 0: both dimensions explicit
-  writeDim(w, a.m);
-  writeDim(w, a.n);
-  if (!a.sparse) {
-    writeValues(w, a.re);
-    if (a.complex) writeValues(w, a.im);
-    return;
-  }
-  w.byte(unsigned(a.ir.size()));
-  for (size_t j = 0; j < a.n; ++j)
-    for (int64_t e = a.jc[j]; e < a.jc[j + 1]; ++e) w.bytes(uint64_t(a.ir[size_t(e)]) + j * a.m, 2);
-  w.byte(a.nzmax > a.ir.size() ? unsigned(a.nzmax - a.ir.size()) : 0);
-  writeValues(w, a.re);
-  if (a.complex) writeValues(w, a.im);
 }
 
 // The host array an ArraySpec describes, owned by the host layer until reset().
@@ -510,27 +401,17 @@ struct Call {
   std::vector<ArraySpec> in;
 };
 
-inline void readHeader(Reader& r, int maxIn, Call* c) {
-  c->nIn = r.byte() % (maxIn + 2);
-  c->nOut = r.byte() % 4;
-  const unsigned f = r.byte() % 8;
-  c->failAt = f <= 3 ? int(f) : 0;
-  c->mode = r.byte();
+inline void readHeader(Input& in, int maxIn, Call* c) {
+  c->nIn = in.ConsumeIntegralInRange(0, maxIn + 1);
+  c->nOut = in.ConsumeIntegralInRange(0, 3);
+  const int f = in.ConsumeIntegralInRange(0, 7);
+  c->failAt = f <= 3 ? f : 0;
+  c->mode = byte(in);
 }
 
-// Three modes in four build related inputs (mode 0, that of the seeds, reads every input as a
-// generic array); the bits above the lowest two choose among a target's variants.
+// Three modes in four build related inputs (mode 0 reads every input as a generic array); the
+// bits above the lowest two choose among a target's variants.
 inline bool structured(const Call& c) { return c.mode % 4 != 0; }
-
-inline std::vector<uint8_t> encode(const Call& c) {
-  Writer w;
-  w.byte(unsigned(c.nIn));
-  w.byte(unsigned(c.nOut));
-  w.byte(unsigned(c.failAt));
-  w.byte(c.mode);
-  for (const ArraySpec& a : c.in) writeArray(w, a);
-  return w.out;
-}
 
 // ---- index lists -----------------------------------------------------------------------------
 
@@ -542,22 +423,22 @@ struct Lists {
   std::vector<uint32_t> index, start;
 };
 
-inline Lists readLists(Reader& in, int64_t rows, int64_t cols, size_t limit = 4096) {
+inline Lists readLists(Input& in, int64_t rows, int64_t cols, size_t limit = 4096) {
   Lists l;
   l.start.push_back(0);
   for (int64_t j = 0; j < cols; ++j) {
     const int64_t most = std::min<int64_t>(rows, 16);
-    const int64_t c = most > 0 ? in.byte() % (most + 1) : 0;
+    const int64_t c = in.ConsumeIntegralInRange<int64_t>(0, most);
     std::set<uint32_t> run;
     for (int64_t k = 0; k < c && l.index.size() + run.size() < limit; ++k)
-      run.insert(uint32_t(in.byte() % rows));
+      run.insert(uint32_t(byte(in) % rows));
     l.index.insert(l.index.end(), run.begin(), run.end());
     l.start.push_back(uint32_t(l.index.size()));
   }
-  const uint8_t fault = in.byte();
+  const uint8_t fault = byte(in);
   if (fault < 0xA8) return l;
   const size_t t = l.index.size(), s = l.start.size();
-  const uint8_t where = in.byte();
+  const uint8_t where = byte(in);
   switch (fault % 10) {
     case 0:
       if (t) l.index[where % t] = uint32_t(rows + where % 3);
@@ -594,8 +475,8 @@ inline Lists readLists(Reader& in, int64_t rows, int64_t cols, size_t limit = 40
 }
 
 // A list as an array: mostly a uint32 column, sometimes a row, a matrix, int32 or double.
-inline ArraySpec listArray(Reader& in, const std::vector<uint32_t>& v) {
-  const uint8_t form = in.byte();
+inline ArraySpec listArray(Input& in, const std::vector<uint32_t>& v) {
+  const uint8_t form = byte(in);
   mxClassID cls = mxUINT32_CLASS;
   if (form >= 0xE0) cls = (form & 1) ? mxINT32_CLASS : mxDOUBLE_CLASS;
   uint64_t m = v.size(), n = 1;

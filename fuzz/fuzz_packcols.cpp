@@ -2,7 +2,6 @@
 // early return without an output, or in a real sparse matrix of a valid host layout that holds
 // the lists exactly as given.
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,11 +20,11 @@ const std::vector<std::string> kTexts = {
 enum { inRowIndex, inColStart, inValues, inRowCount };
 
 // Lists over a row count (plausible most of the time), values to match and the row count.
-void readStructured(fuzz::Reader& in, Call* c) {
+void readStructured(fuzz::Input& in, Call* c) {
   const uint64_t rows = fuzz::readDim(in) % 33, cols = fuzz::readDim(in) % 33;
   const fuzz::Lists l = fuzz::readLists(in, int64_t(rows), int64_t(cols));
   for (int k = 0; k < c->nIn; ++k) {
-    const uint8_t form = in.byte();
+    const uint8_t form = fuzz::byte(in);
     if (form >= 0xF0 || k > inRowCount) {
       c->in.push_back(fuzz::readArray(in));
     } else if (k == inRowIndex) {
@@ -40,13 +39,11 @@ void readStructured(fuzz::Reader& in, Call* c) {
       c->in.push_back(fuzz::denseSpec(mxDOUBLE_CLASS, 1, count, v));
     } else {
       std::vector<double> v = {double(rows)};
-      if (form >= 0xC0) v[0] = fuzz::readValue(in, in.byte());
+      if (form >= 0xC0) v[0] = fuzz::readValue(in, fuzz::byte(in));
       c->in.push_back(fuzz::denseSpec(mxDOUBLE_CLASS, 1, 1, v));
     }
   }
 }
-
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // An element of a 4-byte list as the module copies it: the 32 bits as they stand.
 uint32_t bitsOf(const ArraySpec& a, uint64_t k) {
@@ -102,7 +99,7 @@ void judge(const Call& c, const fuzz::Outcome& o) {
   fuzz::expect(c, same, "column starts differ from colStart");
   for (uint64_t e = 0; e < nonzeroCount; ++e) {
     same &= uint64_t(ir[e]) == bitsOf(c.in[inRowIndex], e);
-    same &= sameBits(pr[e], c.in[inValues].at(e));
+    same &= support::sameBitsMemcmp(pr[e], c.in[inValues].at(e));
   }
   fuzz::expect(c, same, "row indices or values differ from the lists");
 }

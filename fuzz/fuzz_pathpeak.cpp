@@ -1,12 +1,12 @@
 // pathpeak under the fuzzer: every call ends in one of the module's texts or in one weight per
 // entry of pairIndex, equal bit for bit to the path walk written out from its definition.
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "reference.h"
 
 namespace {
 
@@ -21,18 +21,18 @@ enum { inValueMap, inSecondMap, inPairIndex, inPairStart, inMask };
 
 // A map over a grid, a second array of its size, a pattern over its pixels (plausible most of
 // the time) and a mask of labels.
-void readStructured(fuzz::Reader& in, Call* c) {
+void readStructured(fuzz::Input& in, Call* c) {
   // Grids up to 16 x 16 and 1024 pairs keep a call (walks of up to 16 samples) fast.
   const uint64_t m = fuzz::readDim(in) % 17, n = fuzz::readDim(in) % 17;
   const int64_t pixels = int64_t(m * n);
   for (int k = 0; k < c->nIn; ++k) {
-    const uint8_t form = in.byte();
+    const uint8_t form = fuzz::byte(in);
     if (form >= 0xF0 || k > inMask || k == inPairStart) {
       c->in.push_back(fuzz::readArray(in));
     } else if (k == inValueMap || k == inSecondMap || k == inMask) {
       std::vector<double> v;
       if (k == inMask) {
-        for (uint64_t e = 0; e < m * n; ++e) v.push_back(double(int(in.byte() % 4) - 1));
+        for (uint64_t e = 0; e < m * n; ++e) v.push_back(double(int(fuzz::byte(in) % 4) - 1));
         if (form >= 0xC0) v.clear();  // an empty mask means no mask
       } else {
         fuzz::readValues(in, size_t(m * n), &v);
@@ -48,47 +48,20 @@ void readStructured(fuzz::Reader& in, Call* c) {
   }
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// The weights from the definition of the walk; false when an entry in a range is not a pixel.
+// The weights from the definition of the walk (tests/support/reference.h); false when an entry
+// in a range is not a pixel or a range leaves the list.
 bool referenceWeights(const Call& c, int64_t m, int64_t pixels, const ArraySpec* mask,
                       std::vector<double>* w) {
-  const ArraySpec& map = c.in[inValueMap];
-  const ArraySpec& idx = c.in[inPairIndex];
-  const ArraySpec& st = c.in[inPairStart];
-  auto u32 = [](const ArraySpec& a, uint64_t k) { return uint32_t(int64_t(a.at(k))); };
-  const uint64_t t = idx.count();
-  w->assign(size_t(t), 0.0);
-  for (int64_t p = 0; p < pixels; ++p) {
-    const int64_t rp = p % m, cp = p / m;
-    for (uint32_t j = u32(st, uint64_t(p)); j < u32(st, uint64_t(p) + 1); ++j) {
-      if (j >= t) return false;
-      const int64_t q = int32_t(u32(idx, j));
-      if (q < 0 || q >= pixels) return false;
-      // Ranges may overlap when pairStart decreases: the later pixel's weight stands.
-      (*w)[j] = 0.0;
-      if (q == p) continue;
-      if (mask && mask->at(uint64_t(q)) == mask->at(uint64_t(p)) && mask->at(uint64_t(p)) > 0)
-        continue;
-      const int64_t rq = q % m, cq = q / m;
-      const int64_t dc = std::abs(cp - cq), dr = std::abs(rp - rq);
-      const bool cols = dc >= dr;
-      const int64_t a0 = cols ? cp : rp, a1 = cols ? cq : rq;
-      const int64_t b0 = cols ? rp : cp, b1 = cols ? rq : cq;
-      const int64_t n = std::abs(a1 - a0), s = a1 > a0 ? 1 : -1;
-      const double slope = double(b1 - b0) / double(a1 - a0);
-      double v = 0.0;
-      for (int64_t k = 0; k < n; ++k) {
-        const int64_t a = a0 + k * s;
-        const int64_t b =
-            k == 0 ? b0 : frame::truncToInt32((slope * double(a - a0) + 0.5) + double(b0));
-        const double x = map.at(uint64_t(cols ? b + m * a : a + m * b));
-        if (x > v) v = x;
-      }
-      (*w)[j] = 0.5 * v;
-    }
-  }
-  return true;
+  // The map and mask are full doubles here, the pattern uint32 (other classes are refused).
+  auto u32 = [](const ArraySpec& a) {
+    std::vector<uint32_t> v;
+    for (double x : a.re) v.push_back(uint32_t(x));
+    return v;
+  };
+  const std::vector<uint32_t> index = u32(c.in[inPairIndex]), start = u32(c.in[inPairStart]);
+  return support::pathpeakWeights(m, pixels, c.in[inValueMap].re.data(), index.data(),
+                                  int64_t(index.size()), start.data(),
+                                  mask ? mask->re.data() : nullptr, w);
 }
 
 void judge(const Call& c, const fuzz::Outcome& o) {
@@ -137,7 +110,7 @@ void judge(const Call& c, const fuzz::Outcome& o) {
                "a result for a pattern that leaves the grid or the list");
   const std::vector<double> got = hostlayer::realOf(w);
   for (size_t k = 0; k < got.size() && k < want.size(); ++k)
-    if (!sameBits(got[k], want[k]))
+    if (!support::sameBitsMemcmp(got[k], want[k]))
       fuzz::finding(c, "pairWeight differs from the path walk at entry " + std::to_string(k) +
                            ": " + std::to_string(got[k]) + " instead of " +
                            std::to_string(want[k]));

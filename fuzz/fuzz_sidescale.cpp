@@ -22,8 +22,8 @@ const std::vector<std::string> kTexts = {
 enum { inS, inRowFactor, inColFactor };
 
 // A factor of the length a side needs, in one of the shapes that have it (or a wrong one).
-ArraySpec readFactor(fuzz::Reader& in, uint64_t length) {
-  const uint8_t form = in.byte();
+ArraySpec readFactor(fuzz::Input& in, uint64_t length) {
+  const uint8_t form = fuzz::byte(in);
   uint64_t m = length, n = 1;
   switch (form % 8) {
     case 0:
@@ -42,7 +42,7 @@ ArraySpec readFactor(fuzz::Reader& in, uint64_t length) {
       m = n = 1;
       break;
     case 5:
-      n = length ? 1 + in.byte() % length : 0;  // the larger dimension is still the length
+      n = length ? 1 + fuzz::byte(in) % length : 0;  // the larger dimension is still the length
       break;
     case 6:
       m = length + 1;
@@ -56,14 +56,14 @@ ArraySpec readFactor(fuzz::Reader& in, uint64_t length) {
   return fuzz::denseSpec(cls, m, n, v);
 }
 
-void readStructured(fuzz::Reader& in, Call* c) {
+void readStructured(fuzz::Input& in, Call* c) {
   for (int k = 0; k < c->nIn; ++k) {
     if (k == inS) {
       ArraySpec s = fuzz::readArray(in);
-      const uint8_t fault = in.byte();
+      const uint8_t fault = fuzz::byte(in);
       if (s.sparse && fault >= 0xE0 && !s.jc.empty()) {
         // A layout the host would never keep.
-        const size_t j = in.byte() % s.jc.size();
+        const size_t j = fuzz::byte(in) % s.jc.size();
         switch (fault % 4) {
           case 0:
             s.jc[j] += 1 + fault % 3;
@@ -89,24 +89,6 @@ void readStructured(fuzz::Reader& in, Call* c) {
       c->in.push_back(fuzz::readArray(in));
     }
   }
-}
-
-// Equal bits, or both NaN: which NaN an operation on NaNs gives (its sign and payload) is the
-// processor's choice and may change with the order of the operands.
-bool sameBits(double a, double b) { return fuzz::sameBits(a, b); }
-
-// The host's own layout, as fuzz::sparseLayoutProblem checks it on a result.
-bool layoutSound(const ArraySpec& s) {
-  if (s.jc.empty() || s.jc[0] != 0) return false;
-  for (size_t j = 0; j + 1 < s.jc.size(); ++j)
-    if (s.jc[j + 1] < s.jc[j]) return false;
-  if (size_t(s.jc.back()) != s.ir.size()) return false;
-  for (size_t j = 0; j + 1 < s.jc.size(); ++j)
-    for (int64_t k = s.jc[j]; k < s.jc[j + 1]; ++k)
-      if (s.ir[size_t(k)] < 0 || uint64_t(s.ir[size_t(k)]) >= s.m ||
-          (k > s.jc[j] && s.ir[size_t(k)] <= s.ir[size_t(k) - 1]))
-        return false;
-  return true;
 }
 
 void judge(const Call& c, const fuzz::Outcome& o) {
@@ -160,7 +142,10 @@ void judge(const Call& c, const fuzz::Outcome& o) {
   const bool useRow = lr > 0 && rf.count() > 0, useCol = lc > 0 && cf.count() > 0;
   for (size_t e = 0; useRow && e < entries; ++e)
     fuzz::expect(c, irAt(e) >= 0 && uint64_t(irAt(e)) < s.m, "a result for a row index beyond m");
-  if (layoutSound(s)) {
+  // An S of the host's own layout gives an R of that layout.
+  if (support::sparseLayoutProblem(int64_t(s.m), int64_t(s.n), int64_t(s.ir.size()), s.jc.data(),
+                                   s.ir.data())
+          .empty()) {
     const std::string layout = fuzz::sparseLayoutProblem(out);
     if (!layout.empty()) fuzz::finding(c, "invalid sparse layout: " + layout);
   }
@@ -185,8 +170,8 @@ void judge(const Call& c, const fuzz::Outcome& o) {
         x = x * colF;
         y = y * colF;
       }
-      same &= sameBits(re[e], x);
-      if (s.complex) same &= sameBits(im[e], y);
+      same &= support::sameOrBothNaN(re[e], x);
+      if (s.complex) same &= support::sameOrBothNaN(im[e], y);
     }
   }
   fuzz::expect(c, same, "R's pattern or values differ from the products");

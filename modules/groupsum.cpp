@@ -17,10 +17,10 @@ namespace {
 enum { inData, inLabels, inGroupCount };
 enum { outSums };
 
+// The texts in the order the gateway checks them.
 const char* const kTwoInputs = "Two input arguments required";
 const char* const kTooManyOutputs = "Too many output arguments.";
 const char* const kMismatch = "Dimension mismatch.";
-const char* const kNoSpace = "Not enough space for the output matrix.";
 // Refusals of calls that would read or write outside an array.
 const char* const kDataClass = "Data should be a full double matrix.";
 const char* const kLabelsClass = "Labels should be a full double array.";
@@ -29,6 +29,7 @@ const char* const kCountEmpty = "Group count should not be empty.";
 const char* const kCountClass = "Group count should be a numeric, logical or char array.";
 const char* const kCountNegative = "Group count should be nonnegative.";
 const char* const kLabelRange = "Labels should lie between 1 and the group count.";
+const char* const kNoSpace = "Not enough space for the output matrix.";
 
 // Every label names an output row: 1 <= truncToInt32(label) <= groupCount.
 bool labelsInRange(const double* labels, int64_t count, int32_t groupCount) {

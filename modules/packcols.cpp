@@ -17,17 +17,19 @@ namespace {
 enum { inRowIndex, inColStart, inValues, inRowCount };
 enum { outMatrix };
 
+// The texts in the order the gateway first checks them; the lists whose counts do not fit in 32
+// bits are refused after the classes, and a host short of memory at the end.
 const char* const kFourInputs = "Four input arguments required";
 const char* const kTooManyOutputs = "Too many output arguments.";
 const char* const kMismatch = "index and value dimension mismatch";
-const char* const kCannotFit = "Impossible to fit all the nonzeros into the matrix you specififed";
-const char* const kNoMemory = "Not enough memory for the output matrix";
 // Refusals of calls whose lists the host could not hold as a sparse matrix.
 const char* const kRowCountEmpty = "row count should not be empty";
 const char* const kRowCountClass = "row count should be a numeric, logical or char array";
+const char* const kCannotFit = "Impossible to fit all the nonzeros into the matrix you specififed";
 const char* const kRowIndexClass = "row indices should be a full int32 or uint32 array";
 const char* const kColStartClass = "column starts should be a full int32 or uint32 array";
 const char* const kValuesClass = "values should be a full double array";
+const char* const kNoMemory = "Not enough memory for the output matrix";
 const char* const kColStartBroken =
     "column starts should begin at 0, never decrease and end at the number of row indices";
 const char* const kRowOutOfRange = "row indices should lie between 0 and the row count minus 1";

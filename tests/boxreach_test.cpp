@@ -21,22 +21,12 @@ struct Pattern {
   List index, start;
 };
 
-// Lists written straight from the definition of the window, independently of the kernel.
+// The lists from the definition of the window (tests/support/reference.h).
 Pattern reference(int a, int b, int m, int n, const std::vector<double>* s1,
                   const std::vector<double>* s2) {
-  Pattern p;
-  for (int pix = 0; pix < m * n; ++pix) {
-    p.start.push_back(static_cast<uint32_t>(p.index.size()));
-    if (s1 && (*s1)[pix] == 0) continue;
-    int i = pix % m, j = pix / m;
-    for (int q = 0; q < m * n; ++q) {
-      int iq = q % m, jq = q / m;
-      if (std::abs(iq - i) <= a && std::abs(jq - j) <= b && (!s2 || (*s2)[q] != 0))
-        p.index.push_back(static_cast<uint32_t>(q));
-    }
-  }
-  p.start.push_back(static_cast<uint32_t>(p.index.size()));
-  return p;
+  support::PairLists l =
+      support::boxreachLists(a, b, m, n, s1 ? s1->data() : nullptr, s2 ? s2->data() : nullptr);
+  return {l.index, l.start};
 }
 
 Pattern runKernel(int a, int b, int m, int n, const std::vector<double>* s1,

@@ -32,21 +32,11 @@ Values runKernel(const Values& data, int32_t rows, int32_t cols, const Values& l
   return out;
 }
 
-// Equal values with equal signs of zero.
-::testing::AssertionResult sameBits(const Values& got, const Values& want) {
-  if (got.size() != want.size())
-    return ::testing::AssertionFailure() << got.size() << " values, expected " << want.size();
-  for (size_t k = 0; k < got.size(); ++k)
-    if (!(got[k] == want[k] && std::signbit(got[k]) == std::signbit(want[k])))
-      return ::testing::AssertionFailure()
-             << "element " << k << " is " << got[k] << ", expected " << want[k];
-  return ::testing::AssertionSuccess();
-}
-
 }  // namespace
 
 TEST(GroupsumKernel, ExampleAndEmptyGroup) {
-  EXPECT_TRUE(sameBits(runKernel({1, 2, 3, 10, 20, 30}, 3, 2, {2, 1, 2}, 3), {2, 4, 0, 20, 40, 0}));
+  EXPECT_TRUE(
+      sameValueAndSign(runKernel({1, 2, 3, 10, 20, 30}, 3, 2, {2, 1, 2}, 3), {2, 4, 0, 20, 40, 0}));
 }
 
 TEST(GroupsumKernel, AddsInAscendingRowOrderFromPlusZero) {
@@ -56,7 +46,7 @@ TEST(GroupsumKernel, AddsInAscendingRowOrderFromPlusZero) {
   // Group 2 holds only -0 in column 1 and must come out +0. Group 3 interleaves with group 1.
   const Values data = {1, -0.0, 5, 1e16, 6, -1e16, 1, 7, 5, -1e16, 6, 1e16};
   const Values labels = {1, 2, 3, 1, 3, 1};
-  EXPECT_TRUE(sameBits(runKernel(data, 6, 2, labels, 3), {0, 0, 11, 0, 7, 11}));
+  EXPECT_TRUE(sameValueAndSign(runKernel(data, 6, 2, labels, 3), {0, 0, 11, 0, 7, 11}));
 }
 
 TEST(GroupsumKernel, RowOrderHoldsForRunsMixesAndLeftOutRows) {
@@ -73,27 +63,22 @@ TEST(GroupsumKernel, RowOrderHoldsForRunsMixesAndLeftOutRows) {
     for (int32_t i = 0, run = 1; i < rows; ++run)
       for (int32_t r = 0; r < run % 9 && i < rows; ++r)
         labels[static_cast<size_t>(i++)] = 1 + run % 6;
-    Values want(static_cast<size_t>(groups * cols), 0.0);
-    for (int32_t i = 0; i < rows; ++i) {
-      const int32_t g = static_cast<int32_t>(labels[static_cast<size_t>(i)]) - 1;
-      if (g >= groups) continue;
-      for (int32_t j = 0; j < cols; ++j)
-        want[static_cast<size_t>(g + j * groups)] += data[static_cast<size_t>(i + j * rows)];
-    }
-    EXPECT_TRUE(sameBits(runKernel(data, rows, cols, labels, groups), want)) << rows << " rows";
+    const Values want = support::groupsumSums(data.data(), rows, cols, labels.data(), groups);
+    EXPECT_TRUE(sameValueAndSign(runKernel(data, rows, cols, labels, groups), want))
+        << rows << " rows";
   }
 }
 
 TEST(GroupsumKernel, LeavesOutRowsThatNameNoOutputRow) {
   // Labels below 1, above the group count and NaN add nothing and write nowhere else.
   const Values data = {1, 2, 3, 4, 5, 6};
-  EXPECT_TRUE(sameBits(runKernel(data, 6, 1, {0, 3, kNaN, 1, -1, 2.5}, 2), {4, 6}));
+  EXPECT_TRUE(sameValueAndSign(runKernel(data, 6, 1, {0, 3, kNaN, 1, -1, 2.5}, 2), {4, 6}));
 }
 
 TEST(GroupsumKernel, NoRowsOrNoColumnsAddNothing) {
   double out[2] = {0, 0};
   groupsumKernel(nullptr, 0, 2, nullptr, 1, out);
-  EXPECT_TRUE(sameBits({out[0], out[1]}, {0, 0}));
+  EXPECT_TRUE(sameValueAndSign({out[0], out[1]}, {0, 0}));
   const Values labels = {1, 1};
   groupsumKernel(nullptr, 2, 0, labels.data(), 1, nullptr);
 }
@@ -164,7 +149,7 @@ TEST_F(GroupsumGateway, Examples) {
     EXPECT_TRUE(mxIsDouble(s) && !mxIsSparse(s) && !mxIsComplex(s)) << c.name;
     EXPECT_EQ(mxGetM(s), c.rows) << c.name;
     EXPECT_EQ(mxGetN(s), c.cols) << c.name;
-    EXPECT_TRUE(sameBits(realOf(s), c.sums)) << c.name;
+    EXPECT_TRUE(sameValueAndSign(realOf(s), c.sums)) << c.name;
     EXPECT_EQ(hostlayer::creationCount(), 1) << c.name;
   }
 }
@@ -173,7 +158,7 @@ TEST_F(GroupsumGateway, ZeroOutputsStillFillSlotZero) {
   auto r = callModule(0, {exData(), exLabels(), makeScalar(2)});
   ASSERT_TRUE(succeeds(r));
   ASSERT_NE(r.out[0], nullptr);
-  EXPECT_TRUE(sameBits(realOf(r.out[0]), {2, 4, 20, 40}));
+  EXPECT_TRUE(sameValueAndSign(realOf(r.out[0]), {2, 4, 20, 40}));
 }
 
 TEST_F(GroupsumGateway, ErrorsInOrder) {
@@ -331,5 +316,5 @@ TEST_F(GroupsumGateway, RepeatedCallsAgree) {
   ASSERT_TRUE(succeeds(first));
   ASSERT_TRUE(succeeds(second));
   EXPECT_NE(first.out[0], second.out[0]);
-  EXPECT_TRUE(sameBits(realOf(second.out[0]), {2, 4, 20, 40}));
+  EXPECT_TRUE(sameValueAndSign(realOf(second.out[0]), {2, 4, 20, 40}));
 }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,8 +12,10 @@
 
 namespace {
 
+// From the command line: the folder, the form (mexa64, mexglx) and the modules built in it.
 std::string moduleDir;
-std::string moduleSuffix = "mexa64";  // mexglx for the 32-bit x86 build
+std::string moduleSuffix;
+std::vector<std::string> modules;
 
 struct Loaded {
   void* handle = nullptr;
@@ -30,24 +33,20 @@ Loaded load(const std::string& name) {
   return l;
 }
 
-const char* const kModules[] = {"boxreach", "pathpeak", "packcols", "sidescale", "groupsum"};
-
 }  // namespace
 
 TEST(LoadedModules, EachAnswersItsVersionAndHidesItsKernel) {
-  int found = 0;
-  for (const char* name : kModules) {
+  ASSERT_FALSE(modules.empty());
+  for (const std::string& name : modules) {
     Loaded l = load(name);
-    if (!l.handle) continue;  // not built yet
-    ++found;
+    ASSERT_NE(l.handle, nullptr) << dlerror();
     ASSERT_NE(l.entry, nullptr) << name;
     ASSERT_NE(l.version, nullptr) << name;
     EXPECT_STREQ(l.version(), "MATLAB R14 native") << name;
     EXPECT_EQ(l.version(), l.version()) << name;
-    std::string kernel = std::string(name) + "Kernel";
+    std::string kernel = name + "Kernel";
     EXPECT_EQ(dlsym(l.handle, kernel.c_str()), nullptr) << name;
   }
-  EXPECT_GT(found, 0);
 }
 
 TEST(LoadedModules, BoxreachRunsThroughTheHostLibraries) {
@@ -64,7 +63,12 @@ TEST(LoadedModules, BoxreachRunsThroughTheHostLibraries) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  moduleDir = argc > 1 ? argv[1] : ".";
-  if (argc > 2) moduleSuffix = argv[2];
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s DIR FORM MODULE...\n", argv[0]);
+    return 2;
+  }
+  moduleDir = argv[1];
+  moduleSuffix = argv[2];
+  modules.assign(argv + 3, argv + argc);
   return RUN_ALL_TESTS();
 }

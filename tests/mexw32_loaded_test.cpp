@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,9 +13,9 @@
 
 namespace {
 
-std::string moduleDir = ".";
-
-const char* const kModules[] = {"boxreach", "pathpeak", "packcols", "sidescale", "groupsum"};
+// From the command line: the folder and the modules built in it.
+std::string moduleDir;
+std::vector<std::string> modules;
 
 struct Loaded {
   HMODULE handle = nullptr;
@@ -46,18 +47,17 @@ class LoadedModules : public ::testing::Test {
 }  // namespace
 
 TEST_F(LoadedModules, EachExportsItsEntryAloneAndReportsErrorsAcrossTheDlls) {
-  int found = 0;
-  for (const char* name : kModules) {
+  ASSERT_FALSE(modules.empty());
+  for (const std::string& name : modules) {
     Loaded l = load(name);
-    if (!l.handle) continue;  // not built yet
-    ++found;
+    ASSERT_NE(l.handle, nullptr) << name;
     ASSERT_NE(l.entry, nullptr) << name;
     // Ordinal 1 is the same entry; no other name is visible.
     EXPECT_EQ(symbolAs<hostlayer::MexEntry>(GetProcAddress(l.handle, MAKEINTRESOURCEA(1))), l.entry)
         << name;
     EXPECT_EQ(GetProcAddress(l.handle, MAKEINTRESOURCEA(2)), nullptr) << name;
     for (const std::string& hidden :
-         {std::string("mexFunction"), std::string("mexVersion"), std::string(name) + "Kernel"})
+         {std::string("mexFunction"), std::string("mexVersion"), name + "Kernel"})
       EXPECT_EQ(GetProcAddress(l.handle, hidden.c_str()), nullptr) << name << " " << hidden;
     // Every module's first check is its input count; the text reaches the caller of the host.
     hostlayer::CallResult r = hostlayer::call(l.entry, 1, {});
@@ -66,7 +66,6 @@ TEST_F(LoadedModules, EachExportsItsEntryAloneAndReportsErrorsAcrossTheDlls) {
     // The module stays usable after an error.
     EXPECT_EQ(hostlayer::call(l.entry, 1, {}).error, r.error) << name;
   }
-  EXPECT_GT(found, 0);
 }
 
 TEST_F(LoadedModules, BoxreachRunsThroughTheHostLibraries) {
@@ -86,6 +85,12 @@ TEST_F(LoadedModules, BoxreachRunsThroughTheHostLibraries) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (argc > 1) moduleDir = argv[1];
+  // The form (argv[2], mexw32) is the only one this program loads.
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s DIR mexw32 MODULE...\n", argv[0]);
+    return 2;
+  }
+  moduleDir = argv[1];
+  modules.assign(argv + 3, argv + argc);
   return RUN_ALL_TESTS();
 }

@@ -185,12 +185,7 @@ TEST_F(PackcolsGateway, ShapesClassesAndRowCounts) {
     EXPECT_EQ(mxGetPi(s), nullptr) << c.name;
     EXPECT_EQ(hostlayer::irOf(s), c.ir) << c.name;
     EXPECT_EQ(hostlayer::jcOf(s), c.jc) << c.name;
-    const auto pr = hostlayer::realOf(s);
-    ASSERT_EQ(pr.size(), c.pr.size()) << c.name;
-    for (size_t k = 0; k < pr.size(); ++k) {
-      EXPECT_EQ(pr[k], c.pr[k]) << c.name << " " << k;
-      EXPECT_EQ(std::signbit(pr[k]), std::signbit(c.pr[k])) << c.name << " " << k;
-    }
+    EXPECT_TRUE(sameValueAndSign(hostlayer::realOf(s), c.pr)) << c.name;
   }
 }
 

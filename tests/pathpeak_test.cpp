@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -33,44 +32,13 @@ const Values kWeights = {0, 1, 1, 1.5, 1.5, 4, 0, 3, 4};
 const Values kMask = {3, 0, -1, 0, 3, -1, 0, 0, 0, 0, 0, 0};
 const Values kMaskedWeights = {0, 1, 0, 1.5, 1.5, 4, 0, 3, 4};
 
-// Weights written straight from the definition of the walk, independently of the kernel: the
-// major and minor coordinates of both ends, the slope as the quotient of the two differences,
-// and every sample's minor coordinate from the rounding rule.
+// The weights from the definition of the walk (tests/support/reference.h).
 Values reference(int32_t m, const Values& map, const List& index, const List& start,
                  const Values* mask) {
-  Values w(index.size(), 0.0);
-  const int32_t pixels = static_cast<int32_t>(map.size());
-  for (int32_t p = 0; p < pixels; ++p) {
-    const int32_t rp = p % m, cp = p / m;
-    for (uint32_t j = start[static_cast<size_t>(p)]; j < start[static_cast<size_t>(p) + 1]; ++j) {
-      const int32_t q = static_cast<int32_t>(index[j]);
-      if (q == p) {
-        w[j] = 0;
-        continue;
-      }
-      if (mask && (*mask)[static_cast<size_t>(q)] == (*mask)[static_cast<size_t>(p)] &&
-          (*mask)[static_cast<size_t>(p)] > 0) {
-        w[j] = 0;
-        continue;
-      }
-      const int32_t rq = q % m, cq = q / m;
-      const bool columns = std::abs(cp - cq) >= std::abs(rp - rq);
-      const int32_t a0 = columns ? cp : rp, a1 = columns ? cq : rq;
-      const int32_t b0 = columns ? rp : cp, b1 = columns ? rq : cq;
-      const int32_t n = std::abs(a1 - a0), s = a1 > a0 ? 1 : -1;
-      const double slope = static_cast<double>(b1 - b0) / static_cast<double>(a1 - a0);
-      double v = 0.0;
-      for (int32_t k = 0; k < n; ++k) {
-        const int32_t a = a0 + k * s;
-        const int32_t b = k == 0 ? b0
-                                 : frame::truncToInt32((slope * static_cast<double>(a - a0) + 0.5) +
-                                                       static_cast<double>(b0));
-        const double x = map[static_cast<size_t>(columns ? b + m * a : a + m * b)];
-        if (x > v) v = x;
-      }
-      w[j] = 0.5 * v;
-    }
-  }
+  Values w;
+  support::pathpeakWeights(m, static_cast<int64_t>(map.size()), map.data(), index.data(),
+                           static_cast<int64_t>(index.size()), start.data(),
+                           mask ? mask->data() : nullptr, &w);
   return w;
 }
 
@@ -81,17 +49,6 @@ Values runKernel(int32_t m, const Values& map, const List& index, const List& st
   pathpeakKernel(m, static_cast<int32_t>(map.size()), map.data(), index.data(), start.data(),
                  mask ? mask->data() : nullptr, w.data(), static_cast<int32_t>(index.size()));
   return w;
-}
-
-// Equal bit for bit, so that -0.0 against +0.0 or a different rounding shows.
-::testing::AssertionResult sameBits(const Values& got, const Values& want) {
-  if (got.size() != want.size())
-    return ::testing::AssertionFailure() << got.size() << " weights, expected " << want.size();
-  for (size_t j = 0; j < got.size(); ++j)
-    if (std::memcmp(&got[j], &want[j], sizeof(double)) != 0)
-      return ::testing::AssertionFailure()
-             << "entry " << j << " is " << got[j] << ", expected " << want[j];
-  return ::testing::AssertionSuccess();
 }
 
 // One pair (p, q) on an m-by-n grid; returns its weight.
@@ -115,8 +72,8 @@ struct Rng {
 }  // namespace
 
 TEST(PathpeakKernel, ExampleWithAndWithoutMask) {
-  EXPECT_TRUE(sameBits(runKernel(3, kMap, kIndex, kStart, nullptr), kWeights));
-  EXPECT_TRUE(sameBits(runKernel(3, kMap, kIndex, kStart, &kMask), kMaskedWeights));
+  EXPECT_TRUE(sameBitsMemcmp(runKernel(3, kMap, kIndex, kStart, nullptr), kWeights));
+  EXPECT_TRUE(sameBitsMemcmp(runKernel(3, kMap, kIndex, kStart, &kMask), kMaskedWeights));
 }
 
 TEST(PathpeakKernel, RoundingSensitivePathsFollowTheRule) {
@@ -172,7 +129,7 @@ TEST(PathpeakKernel, SamplesAndTheirMaximum) {
     Values map(static_cast<size_t>(m * 6), 0.0);
     for (const auto& [pix, v] : c.values) map[pix] = v;
     const double w = weightOf(m, map, c.p, c.q);
-    EXPECT_TRUE(sameBits({w}, {c.weight})) << c.name << ": " << w;
+    EXPECT_TRUE(sameBitsMemcmp({w}, {c.weight})) << c.name << ": " << w;
   }
 }
 
@@ -184,10 +141,13 @@ TEST(PathpeakKernel, SelfPairsAndLabels) {
   const List start = {0, 1, 5, 7, 9, 9, 9};
   const List index = {0, 1, 2, 3, 4, 3, 5, 2, 5};
   const Values labels = {1, 2, 2, 7, 9, 0};
-  EXPECT_TRUE(sameBits(runKernel(6, map, index, start, &labels), {0, 0, 0, 4, 4, 3, 3, 3, 3}));
+  EXPECT_TRUE(
+      sameBitsMemcmp(runKernel(6, map, index, start, &labels), {0, 0, 0, 4, 4, 3, 3, 3, 3}));
   const Values lowLabels = {1, 0, -1, -1, kNan, kNan};
-  EXPECT_TRUE(sameBits(runKernel(6, map, index, start, &lowLabels), {0, 0, 4, 4, 4, 3, 3, 3, 3}));
-  EXPECT_TRUE(sameBits(runKernel(6, map, index, start, nullptr), {0, 0, 4, 4, 4, 3, 3, 3, 3}));
+  EXPECT_TRUE(
+      sameBitsMemcmp(runKernel(6, map, index, start, &lowLabels), {0, 0, 4, 4, 4, 3, 3, 3, 3}));
+  EXPECT_TRUE(
+      sameBitsMemcmp(runKernel(6, map, index, start, nullptr), {0, 0, 4, 4, 4, 3, 3, 3, 3}));
 }
 
 TEST(PathpeakKernel, WritesOnlyInsideRanges) {
@@ -200,7 +160,7 @@ TEST(PathpeakKernel, WritesOnlyInsideRanges) {
   Values w(index.size(), -7.0);
   pathpeakKernel(4, 4, map.data(), index.data(), start.data(), nullptr, w.data(),
                  static_cast<int32_t>(index.size()));
-  EXPECT_TRUE(sameBits(w, {-7, 1, 3, 0, -7, -7, -7}));
+  EXPECT_TRUE(sameBitsMemcmp(w, {-7, 1, 3, 0, -7, -7, -7}));
 }
 
 TEST(PathpeakKernel, MatchesTheDefinitionOnRandomPatterns) {
@@ -254,8 +214,8 @@ TEST(PathpeakKernel, MatchesTheDefinitionOnRandomPatterns) {
     for (const List* start : {&ascending, &anyOrder}) {
       for (const Values* m :
            {static_cast<const Values*>(nullptr), static_cast<const Values*>(&mask)}) {
-        EXPECT_TRUE(
-            sameBits(runKernel(g.m, map, index, *start, m), reference(g.m, map, index, *start, m)))
+        EXPECT_TRUE(sameBitsMemcmp(runKernel(g.m, map, index, *start, m),
+                                   reference(g.m, map, index, *start, m)))
             << g.m << "-by-" << g.n << (m ? " with mask" : "")
             << (start == &anyOrder ? ", starts in any order" : "");
       }
@@ -322,11 +282,11 @@ TEST_F(PathpeakGateway, ExampleWithAndWithoutMask) {
     EXPECT_FALSE(mxIsComplex(r.out[0]));
     EXPECT_EQ(mxGetM(r.out[0]), 9u);
     EXPECT_EQ(mxGetN(r.out[0]), 1u);
-    EXPECT_TRUE(sameBits(realOf(r.out[0]), kWeights)) << nOut;
+    EXPECT_TRUE(sameBitsMemcmp(realOf(r.out[0]), kWeights)) << nOut;
   }
   auto masked = callModule(1, with(exampleInputs(), {exampleMask()}));
   ASSERT_TRUE(succeeds(masked));
-  EXPECT_TRUE(sameBits(realOf(masked.out[0]), kMaskedWeights));
+  EXPECT_TRUE(sameBitsMemcmp(realOf(masked.out[0]), kMaskedWeights));
 }
 
 TEST_F(PathpeakGateway, InputsThatGiveTheExample) {
@@ -364,7 +324,7 @@ TEST_F(PathpeakGateway, InputsThatGiveTheExample) {
   for (const auto& c : cases) {
     auto r = callModule(1, c.in);
     ASSERT_TRUE(succeeds(r)) << c.name;
-    EXPECT_TRUE(sameBits(realOf(r.out[0]), c.weights)) << c.name;
+    EXPECT_TRUE(sameBitsMemcmp(realOf(r.out[0]), c.weights)) << c.name;
   }
 }
 
@@ -379,7 +339,7 @@ TEST_F(PathpeakGateway, EmptyAndUncoveredEntries) {
   auto gaps = callModule(1, {makeDouble(1, 2, {6, 2}), zeros(1, 2),
                              makeUint32Column({77, 1, 0xFFFFFFFFu}), makeUint32Column({1, 2, 2})});
   ASSERT_TRUE(succeeds(gaps));
-  EXPECT_TRUE(sameBits(realOf(gaps.out[0]), {0, 3, 0}));
+  EXPECT_TRUE(sameBitsMemcmp(realOf(gaps.out[0]), {0, 3, 0}));
 }
 
 TEST_F(PathpeakGateway, Errors) {
@@ -502,6 +462,6 @@ TEST_F(PathpeakGateway, RepeatedCallsAgree) {
   ASSERT_TRUE(succeeds(first));
   ASSERT_TRUE(succeeds(second));
   ASSERT_TRUE(succeeds(third));
-  EXPECT_TRUE(sameBits(realOf(second.out[0]), kWeights));
-  EXPECT_TRUE(sameBits(realOf(first.out[0]), realOf(third.out[0])));
+  EXPECT_TRUE(sameBitsMemcmp(realOf(second.out[0]), kWeights));
+  EXPECT_TRUE(sameBitsMemcmp(realOf(first.out[0]), realOf(third.out[0])));
 }

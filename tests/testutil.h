@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "compare.h"
 #include "hostlayer.h"
+#include "reference.h"
 
 // Each test starts and ends with an empty host.
 class HostTest : public ::testing::Test {
@@ -55,6 +57,23 @@ inline void expectErrors(const std::vector<ErrorCase>& cases) {
       EXPECT_EQ(r.out[0], nullptr) << c.name;
     }
   }
+}
+
+// Lists of doubles equal under one of the equalities of compare.h, or the first difference.
+template <class Equal>
+::testing::AssertionResult sameList(const std::vector<double>& got, const std::vector<double>& want,
+                                    Equal equal) {
+  const std::string d = support::listDifference(got, want, equal);
+  if (d.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << d;
+}
+inline ::testing::AssertionResult sameBitsMemcmp(const std::vector<double>& got,
+                                                 const std::vector<double>& want) {
+  return sameList(got, want, support::sameBitsMemcmp);
+}
+inline ::testing::AssertionResult sameValueAndSign(const std::vector<double>& got,
+                                                   const std::vector<double>& want) {
+  return sameList(got, want, support::sameValueAndSign);
 }
 
 inline mxArray* emptyDouble(size_t m = 0, size_t n = 0) { return hostlayer::makeDouble(m, n, {}); }

@@ -39,14 +39,14 @@
 %     "column starts should be a full int32 or uint32 array"  colStart of
 %        another class, or sparse.
 %     "values should be a full double array"  values not double, or sparse.
+%     "Not enough memory for the output matrix"  more than 2^31-1 entries or
+%        columns; after every other check, the host has no memory for S.
 %     "column starts should begin at 0, never decrease and end at the number of row indices"
 %        colStart breaks one of these rules.
 %     "row indices should lie between 0 and the row count minus 1"  a row
 %        index is negative or rowCount or more.
 %     "row indices should ascend within each column"  a row index repeats
 %        or goes down within a column.
-%     "Not enough memory for the output matrix"  more than 2^31-1 entries or
-%        columns, or the host has no memory for S.
 %
 %   Example
 %     S = packcols(uint32([0 2 1 2]), uint32([0 2 2 4]), [0.5 1.5 2 3], 3);

@@ -1,73 +1,80 @@
 #!/bin/sh
 # Gathers every delivered form built here into one folder, checks each copy with its checker and
-# writes MANIFEST.md: each file, its platform, its size and SHA-256, and what was checked.
-#   tools/make-dist.sh DIST RELEASE_BUILD OCTAVE_DIR LINUX32_BUILD WIN32_BUILD "MODULES"
-# Run by `make dist` after the test suites of every form have passed; fails when a form that
-# should exist for a module is missing or its checker refuses the copy.
+# writes MANIFEST.md: each file, its platform, its size and SHA-256, and what was checked. The
+# modules, their forms, the files and the checkers come from the manifest.txt that CMake writes
+# in each build folder.
+#   tools/make-dist.sh DIST BUILD_FOLDER...
+# Run by `make dist` after the tests of every folder have passed (their closing lines are read
+# from build/logs/test-FOLDER.log); fails when a form that a module should have is missing or its
+# checker refuses the copy.
 set -eu
 dist=$1
-release=$2
-octave=$3
-linux32=$4
-win32=$5
-modules=$6
+shift
 tools=$(cd "$(dirname "$0")" && pwd)
-glx_modules="boxreach pathpeak sidescale"
+manifests=""
+for b in "$@"; do manifests="$manifests $b/manifest.txt"; done
+first=$1/manifest.txt
 
 rm -rf "$dist"
 mkdir -p "$dist"
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
 
-suite() { # the closing line of a suite's run, recorded by make in the build folder
-  if [ -f "$1" ]; then cat "$1"; else echo "not run"; fi
+# field LINE_KIND KEY... : the rest of the first matching line of any manifest
+lookup() {
+  # shellcheck disable=SC2086
+  awk -F '\t' -v k="$1" -v a="$2" -v b="${3:-}" \
+    '$1 == k && $2 == a && (b == "" || $3 == b) { print FILENAME "\t" $0; exit }' $manifests
 }
-s_release="the gateway and kernel tests in three index widths, the form check and the loaded-module test (\`make test-cxx\`, ctest in $release) passed"
-s_octave="the Octave suite (\`make test-octave\`) passed with these files"
-s_linux32="$(suite "$linux32/forms-suite.txt")"
-s_win32="$(suite "$win32/forms-suite.txt")"
-
-# add FILE SOURCE PLATFORM CHECKER SUITE: copies SOURCE to the folder, checks the copy, adds a row.
-add() {
-  file=$1 source=$2 platform=$3 checker=$4 suite=$5
-  [ -f "$source" ] || { echo "make-dist: $source is missing" >&2; exit 1; }
-  cp "$source" "$dist/$file"
-  check=$("$tools/$checker" "$dist/$file" | sed "s|^$dist/$file: ||")
-  size=$(wc -c <"$dist/$file" | tr -d ' ')
-  sum=$(sha256sum "$dist/$file" | cut -c1-64)
-  printf '| `%s` | %s | %s | `%s` | %s (`tools/%s`); %s |\n' \
-    "$file" "$platform" "$size" "$sum" "$check" "$checker" "$suite" >>"$rows"
+suite() { # what the tests of a build folder are, and their closing line
+  folder=$(dirname "$1")
+  text=$(sed -n 's/^suite\t//p' "$1")
+  log=build/logs/test-$(basename "$folder").log
+  closing=$(grep -E 'tests passed' "$log" 2>/dev/null | tail -1 || true)
+  echo "$text (ctest in $folder): ${closing:-not run}"
 }
 
-for m in $modules; do
-  add "$m.mexa64" "$release/mexa64/$m.mexa64" \
-    "Linux x86-64, MATLAB's 64-bit array API (separate complex, \`-R2017b\`)" check-mexa64.sh \
-    "$s_release"
-  add "$m.mex" "$octave/$m.mex" "Linux x86-64, GNU Octave $(octave-cli --version | sed -n '1s/.*version //p')" \
-    check-exports.sh "$s_octave"
-  case " $glx_modules " in
-    *" $m "*)
-      add "$m.mexglx" "$linux32/mexglx/$m.mexglx" "Linux 32-bit x86" check-mexglx.sh "$s_linux32"
-      ;;
-  esac
-  add "$m.mexw32" "$win32/mexw32/$m.mexw32" "Windows 32-bit x86" check-mexw32.sh "$s_win32"
+notbuilt=""
+for m in $(awk -F '\t' '$1 == "module" { print $2 }' "$first"); do
+  for form in $(awk -F '\t' -v m="$m" '$1 == "module" && $2 == m { print $3 }' "$first"); do
+    formline=$(awk -F '\t' -v f="$form" '$1 == "form" && $2 == f { print $3 "\t" $4 }' "$first")
+    checker=$(printf '%s' "$formline" | cut -f1)
+    if [ -z "$checker" ]; then
+      notbuilt="$notbuilt $m.$form"
+      continue
+    fi
+    found=$(lookup file "$m" "$form")
+    [ -n "$found" ] || { echo "make-dist: no $m.$form in$manifests" >&2; exit 1; }
+    source=$(printf '%s' "$found" | cut -f5)
+    platform=$(awk -F '\t' -v f="$form" '$1 == "form" && $2 == f { print $4 }' \
+      "$(printf '%s' "$found" | cut -f1)")
+    [ -f "$source" ] || { echo "make-dist: $source is missing" >&2; exit 1; }
+    file=$m.$form
+    cp "$source" "$dist/$file"
+    check=$("$tools/$checker" "$dist/$file" | sed "s|^$dist/$file: ||")
+    size=$(wc -c <"$dist/$file" | tr -d ' ')
+    sum=$(sha256sum "$dist/$file" | cut -c1-64)
+    printf '| `%s` | %s | %s | `%s` | %s (`tools/%s`); %s |\n' "$file" "$platform" "$size" "$sum" \
+      "$check" "$checker" "$(suite "$(printf '%s' "$found" | cut -f1)")" >>"$rows"
+  done
 done
 
 commit=$(git -C "$tools/.." describe --always --dirty 2>/dev/null || echo unknown)
 {
   echo "# pixelgraph: the delivered forms"
   echo
-  echo "Built from commit \`$commit\` on $(date -u '+%Y-%m-%d %H:%M UTC') by \`make dist\`"
-  echo "(or \`make test-forms\`). Every check named below passed when this folder was written: the"
-  echo "folder is written only after every suite it names has passed, and each copy is checked"
-  echo "again here. How each form is built and what its checks mean: docs/forms.md."
+  echo "Built from commit \`$commit\` on $(date -u '+%Y-%m-%d %H:%M UTC') by \`make dist\`."
+  echo "Every check named below passed when this folder was written: the folder is written only"
+  echo "after every suite it names has passed, and each copy is checked again here. How each form"
+  echo "is built and what its checks mean: docs/forms.md."
   echo
   echo "| file | platform | bytes | SHA-256 | checked |"
   echo "|---|---|---|---|---|"
   cat "$rows"
-  echo
-  echo "Not built here: the Mac OS X bundle on PowerPC of \`boxreach\`, \`pathpeak\` and"
-  echo "\`sidescale\` (no toolchain for it on this machine). docs/forms.md gives its build;"
-  echo "it is untested."
+  if [ -n "$notbuilt" ]; then
+    echo
+    echo "Not built here (no toolchain on this machine; docs/forms.md gives the build, untested):"
+    echo "$notbuilt" | sed 's/^ //; s/ /, /g'
+  fi
 } >"$dist/MANIFEST.md"
 echo "make-dist: $(grep -c '^| `' "$dist/MANIFEST.md") files in $dist, listed in $dist/MANIFEST.md"

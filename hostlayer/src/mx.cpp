@@ -307,11 +307,8 @@ extern "C" {
 
 size_t mxGetM(const mxArray* a) { return a->m; }
 size_t mxGetN(const mxArray* a) { return a->n; }
-size_t mxGetNumberOfElements(const mxArray* a) { return a->m * a->n; }
-size_t mxGetElementSize(const mxArray* a) { return hostlayer::classSize(a->cls); }
 mxClassID mxGetClassID(const mxArray* a) { return a->cls; }
 bool mxIsDouble(const mxArray* a) { return a->cls == mxDOUBLE_CLASS; }
-bool mxIsSingle(const mxArray* a) { return a->cls == mxSINGLE_CLASS; }
 bool mxIsUint32(const mxArray* a) { return a->cls == mxUINT32_CLASS; }
 bool mxIsInt32(const mxArray* a) { return a->cls == mxINT32_CLASS; }
 bool mxIsLogical(const mxArray* a) { return a->cls == mxLOGICAL_CLASS; }
@@ -322,7 +319,6 @@ bool mxIsNumeric(const mxArray* a) {
 }
 bool mxIsSparse(const mxArray* a) { return a->sparse; }
 bool mxIsComplex(const mxArray* a) { return a->complex; }
-bool mxIsEmpty(const mxArray* a) { return a->m == 0 || a->n == 0; }
 
 // As in the hosts, the value pointers are the raw storage whatever the class.
 double* mxGetPr(const mxArray* a) { return static_cast<double*>(a->re); }

@@ -2,7 +2,9 @@
 % each call ends either in the module's own error (a message starting with "NAME: ") or in a
 % result that keeps the module's invariants. The session must survive to the end.
 %
-%   octave-cli --norc tests/octave-malformed/run_malformed.m MODULE_DIR [CALLS_PER_MODULE]
+%   octave-cli --norc tests/octave-malformed/run_malformed.m MANIFEST MODULE_DIR [CALLS_PER_MODULE]
+%
+% Every module of the build's manifest is called; each has its NAME_call and NAME_valid here.
 %
 % Inputs are drawn with a fixed seed: every class the host has (double, single, logical, char,
 % integers, and now and then a cell, struct or function handle), empty and non-empty shapes, dense, sparse real, sparse complex and sparse logical
@@ -279,23 +281,29 @@ end
 % ---- the run ---------------------------------------------------------------------------------
 
 args = argv();
-moddir = args{1};
+manifest = args{1};
+moddir = args{2};
 calls = 300;
-if numel(args) >= 2
-  calls = str2double(args{2});
+if numel(args) >= 3
+  calls = str2double(args{3});
 end
 addpath(moddir);
 rand('state', 20261211);
 randn('state', 20261211);
 
-modules = {'boxreach', 'pathpeak', 'packcols', 'sidescale', 'groupsum'};
+modules = {};
+for line = strsplit(fileread(manifest), "\n")
+  f = strsplit(line{1}, "\t");
+  if numel(f) >= 2 && strcmp(f{1}, 'module')
+    modules{end + 1} = f{2};
+  end
+end
 passed = 0;
 failed = 0;
 for k = 1:numel(modules)
   name = modules{k};
-  if exist(name) ~= 3
-    printf('SKIP %s: no module in %s\n', name, moddir);
-    continue;
+  if exist([name '_call']) == 0 || exist([name '_valid']) == 0
+    error('no %s_call and %s_valid in run_malformed.m', name, name);
   end
   errors = 0; results = 0; bad = 0;
   for c = 1:calls

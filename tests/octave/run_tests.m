@@ -1,14 +1,29 @@
-% Runs every test_*.m function in this folder against the modules in the folder given as the
-% first argument, and exits non-zero when any fails.
+% Runs the Octave suite against the modules of a build folder, and exits non-zero when any test
+% fails: test_NAME.m of every module that the build's manifest lists (each must exist), then the
+% other test_*.m files of this folder (the chain of modules).
+%
+%   octave-cli tests/octave/run_tests.m MANIFEST MODULE_DIR
 args = argv();
-moddir = args{end};
+manifest = args{1};
+moddir = args{2};
 addpath(moddir);
 here = fileparts(mfilename('fullpath'));
 addpath(here);
+lines = strsplit(fileread(manifest), "\n");
+modules = {};
+for k = 1:numel(lines)
+  f = strsplit(lines{k}, "\t");
+  if numel(f) >= 2 && strcmp(f{1}, 'module')
+    modules{end + 1} = f{2};
+  end
+end
 files = dir(fullfile(here, 'test_*.m'));
+others = setdiff(cellfun(@(f) f(1:end - 2), {files.name}, 'UniformOutput', false), ...
+                 cellfun(@(m) ['test_' m], modules, 'UniformOutput', false));
+tests = [cellfun(@(m) ['test_' m], modules, 'UniformOutput', false), others];
 failed = 0;
-for k = 1:numel(files)
-  name = files(k).name(1:end-2);
+for k = 1:numel(tests)
+  name = tests{k};
   try
     feval(name);
     printf('PASS %s\n', name);
@@ -20,5 +35,5 @@ for k = 1:numel(files)
     end
   end
 end
-printf('%d of %d test files failed\n', failed, numel(files));
+printf('octave suite: %d passed, %d failed\n', numel(tests) - failed, failed);
 exit(failed > 0);

@@ -1,12 +1,6 @@
 function test_chain()
   % The weighted, scaled pixel graph: boxreach -> pathpeak -> packcols -> sidescale, checked
   % against Octave's own sparse(i, j, v, P, P) and diagonal products.
-  for m = {'boxreach', 'pathpeak', 'packcols', 'sidescale'}
-    if exist(m{1}) ~= 3
-      printf('    test_chain skipped: module %s is not built\n', m{1});
-      return;
-    end
-  end
   rand('seed', 23);
   M = 7; N = 6; P = M * N;
   valueMap = rand(M, N) + 0.05;

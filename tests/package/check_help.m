@@ -1,16 +1,25 @@
-% Checks the help files against the sources without building anything: every module in
-% modules/ has a help file toolbox/NAME.m that holds comments only, opens with an H1 line naming
-% the module, lists exactly the error texts of the module's source and has an example with at
-% least one checked value; Contents.m lists every module with its H1 text and the package's
-% version, and the build script and the self-test with theirs. With a folder of built modules as
-% argument (make octave's), `help NAME` must also print the help of each module there. Exits
-% non-zero on any failure.
+% Checks the help files against the sources: every module of the build's manifest has a help
+% file toolbox/NAME.m that holds comments only, opens with an H1 line naming the module, lists
+% the error texts of the module's source (tools/error-texts.sh) in the same order, which is the
+% order the gateway checks them, and has an example with at least one checked value; Contents.m
+% lists every module with its H1 text and the package's version, and the build script and the
+% self-test with theirs. With the folder of the built
+% modules, `help NAME` must also print the help of each module there. Exits non-zero on any
+% failure.
+%
+%   octave-cli tests/package/check_help.m MANIFEST [MODULE_DIR]
 args = argv();
 here = fileparts(mfilename('fullpath'));
 root = fileparts(fileparts(here));
 addpath(here);
-sources = dir(fullfile(root, 'modules', '*.cpp'));
-names = cellfun(@(f) f(1:end - 4), {sources.name}, 'UniformOutput', false);
+names = {};
+for line = strsplit(fileread(args{1}), "\n")
+  f = strsplit(line{1}, "\t");
+  if numel(f) >= 2 && strcmp(f{1}, 'module')
+    names{end + 1} = f{2};
+  end
+end
+args(1) = [];
 contents = fileread(fullfile(root, 'toolbox', 'Contents.m'));
 passed = 0;
 failed = 0;
@@ -26,10 +35,10 @@ for k = 1:numel(names)
     if isempty(regexp(h.h1, ['^' upper(name) '\s+\S'], 'once'))
       error('H1 line "%s" does not start with %s', h.h1, upper(name));
     end
-    source = fileread(fullfile(root, 'modules', [name '.cpp']));
-    texts = regexp(source, 'const\s+char\s*\*\s*const\s+k\w+\s*=\s*"([^"]*)"', 'tokens');
-    texts = cellfun(@(t) t{1}, texts, 'UniformOutput', false);
-    if isempty(texts)
+    [status, out] = system(sprintf('"%s" "%s"', fullfile(root, 'tools', 'error-texts.sh'), ...
+                                   fullfile(root, 'modules', [name '.cpp'])));
+    texts = strsplit(strtrim(out), "\n");
+    if status ~= 0 || isempty(out)
       error('no error texts found in modules/%s.cpp', name);
     end
     missing = setdiff(texts, h.errors);
@@ -37,6 +46,10 @@ for k = 1:numel(names)
     if ~isempty(missing) || ~isempty(stale)
       error('errors listed in the help differ from the source: missing "%s"; not in the source "%s"', ...
             strjoin(missing, '", "'), strjoin(stale, '", "'));
+    end
+    if ~isequal(h.errors, texts)
+      error('the help lists the errors in another order than the source checks them:\n  %s', ...
+            strjoin(texts, '\n  '));
     end
     if numel(unique(h.errors)) ~= numel(h.errors)
       error('an error text is listed twice');

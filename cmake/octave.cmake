@@ -1,0 +1,152 @@
+# The Octave form NAME.mex, built with mkoctfile from the same flags as everything else, and what
+# runs inside Octave (included by cmake/pixelgraph.cmake in a native folder): the Octave suite,
+# the help check, the malformed-input run, the package and the build script. With SANITIZE the
+# modules are built under the sanitizers and Octave runs with their runtimes preloaded.
+find_program(MKOCTFILE mkoctfile REQUIRED)
+find_program(OCTAVE_CLI octave-cli REQUIRED)
+execute_process(COMMAND ${OCTAVE_CLI} --version OUTPUT_VARIABLE version_text)
+string(REGEX MATCH "version ([0-9.]+)" _ "${version_text}")
+set(PIXELGRAPH_OCTAVE_VERSION ${CMAKE_MATCH_1})
+set(PIXELGRAPH_OCTAVE ${OCTAVE_CLI} --norc --no-history)
+set(PG_OCTAVE_DIR ${CMAKE_BINARY_DIR}/octave)
+# What mkoctfile compiles and links with.
+set(flags -std=c++17 -O2 -g ${PIXELGRAPH_FP_FLAGS} ${PIXELGRAPH_WARNINGS})
+set(link_flags "")
+set(octave_env "")
+if(SANITIZE)
+  list(APPEND flags ${PIXELGRAPH_SANITIZE_FLAGS})
+  set(link_flags ${PIXELGRAPH_SANITIZE_LINK_FLAGS})
+  # Octave's own allocations are not ours to report at exit.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+                  OUTPUT_VARIABLE ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(octave_env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+                 "LD_PRELOAD=${asan} ${ubsan}")
+endif()
+string(JOIN " " PG_OCT_CXXFLAGS ${flags})
+string(JOIN " " PG_OCT_LDFLAGS ${link_flags})
+set(PG_OCTAVE_ENV ${octave_env})
+
+set(PG_MEXVERSION_O ${PG_OCTAVE_DIR}/obj/mexversion.o)
+add_custom_command(
+  OUTPUT ${PG_MEXVERSION_O}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PG_OCTAVE_DIR}/obj
+  COMMAND ${CMAKE_COMMAND} -E env CXXFLAGS=${PG_OCT_CXXFLAGS} ${MKOCTFILE} -c
+          ${PG_SOURCE}/common/mexversion.cpp -o ${PG_MEXVERSION_O}
+  DEPENDS ${PG_SOURCE}/common/mexversion.cpp ${PG_SOURCE}/common/mexversion.h
+  COMMENT "mkoctfile common/mexversion.cpp" VERBATIM)
+
+# NAME.mex and its help file beside it (Octave finds a compiled module's help only in a .m file
+# of the same name in the module's own folder). Each module compiles in a folder of its own, as
+# mkoctfile leaves its object files in the current folder.
+function(pixelgraph_octave_module name)
+  set(out ${PG_OCTAVE_DIR}/${name}.mex)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PG_OCTAVE_DIR}/obj/${name}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${PG_OCTAVE_DIR}/obj/${name} ${CMAKE_COMMAND} -E env
+            CXXFLAGS=${PG_OCT_CXXFLAGS} LDFLAGS=${PG_OCT_LDFLAGS} ${MKOCTFILE} --mex
+            -I${PG_SOURCE}/common -I${PG_SOURCE}/modules
+            -Wl,--version-script=${PG_SOURCE}/common/mex.map -o ${out}
+            ${PG_SOURCE}/modules/${name}.cpp ${PG_MEXVERSION_O}
+    DEPENDS ${PG_SOURCE}/modules/${name}.cpp ${PIXELGRAPH_COMMON_DEPS} ${PG_MEXVERSION_O}
+    COMMENT "mkoctfile --mex modules/${name}.cpp" VERBATIM)
+  add_custom_command(OUTPUT ${PG_OCTAVE_DIR}/${name}.m
+                     COMMAND ${CMAKE_COMMAND} -E copy ${PG_SOURCE}/toolbox/${name}.m ${PG_OCTAVE_DIR}
+                     DEPENDS ${PG_SOURCE}/toolbox/${name}.m VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY PIXELGRAPH_OCTAVE_FILES ${out} ${PG_OCTAVE_DIR}/${name}.m)
+  add_test(NAME exports_${name}_mex COMMAND ${PG_SOURCE}/tools/check-exports.sh ${out})
+  set_tests_properties(exports_${name}_mex PROPERTIES LABELS "octave;check")
+  set_property(GLOBAL APPEND_STRING PROPERTY PIXELGRAPH_OCTAVE_MANIFEST "file\t${name}\tmex\t${out}\n")
+endfunction()
+
+# An Octave script as a test, run in the environment of this folder's modules.
+function(_pixelgraph_octave_test name labels)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env ${PG_OCTAVE_ENV} ${PIXELGRAPH_OCTAVE} ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS "octave;${labels}")
+endfunction()
+
+function(pixelgraph_octave_finish modules)
+  get_property(files GLOBAL PROPERTY PIXELGRAPH_OCTAVE_FILES)
+  # Beside the modules: Contents.m and the self-test a user runs after building or installing.
+  set(toolbox_files "")
+  foreach(f Contents.m pixelgraph_selftest.m)
+    add_custom_command(OUTPUT ${PG_OCTAVE_DIR}/${f}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${PG_SOURCE}/toolbox/${f} ${PG_OCTAVE_DIR}
+                       DEPENDS ${PG_SOURCE}/toolbox/${f} VERBATIM)
+    list(APPEND toolbox_files ${PG_OCTAVE_DIR}/${f})
+  endforeach()
+  add_custom_target(octave ALL DEPENDS ${files} ${toolbox_files})
+  add_dependencies(check_deps octave)
+  set(manifest ${CMAKE_BINARY_DIR}/manifest.txt)
+  set(malformed_calls 300)
+  if(SANITIZE)
+    # Octave runs some five times slower under the preloaded sanitizers.
+    _pixelgraph_octave_test(octave_suite_sanitized asan ${PG_SOURCE}/tests/octave/run_tests.m
+                            ${manifest} ${PG_OCTAVE_DIR})
+    _pixelgraph_octave_test(malformed_sanitized asan
+                            ${PG_SOURCE}/tests/octave-malformed/run_malformed.m ${manifest}
+                            ${PG_OCTAVE_DIR} ${malformed_calls})
+    return()
+  endif()
+  _pixelgraph_octave_test(octave_suite check ${PG_SOURCE}/tests/octave/run_tests.m ${manifest}
+                          ${PG_OCTAVE_DIR})
+  _pixelgraph_octave_test(help check ${PG_SOURCE}/tests/package/check_help.m ${manifest}
+                          ${PG_OCTAVE_DIR})
+  _pixelgraph_octave_test(malformed full ${PG_SOURCE}/tests/octave-malformed/run_malformed.m
+                          ${manifest} ${PG_OCTAVE_DIR} ${malformed_calls})
+  _pixelgraph_octave_test(build_script full ${PG_SOURCE}/tests/package/test_build_modules.m)
+  # The self-test passes on this folder's modules and reports a wrong or a missing one.
+  _pixelgraph_octave_test(selftest check ${PG_SOURCE}/tests/package/test_selftest.m
+                          ${PG_OCTAVE_DIR})
+
+  # The Octave package (docs/install.md): the tarball for `pkg install`, and its test.
+  file(STRINGS ${PG_SOURCE}/package/DESCRIPTION name_line REGEX "^Name:")
+  file(STRINGS ${PG_SOURCE}/package/DESCRIPTION version_line REGEX "^Version:")
+  string(REGEX REPLACE "^Name: *" "" pkg_name "${name_line}")
+  string(REGEX REPLACE "^Version: *" "" pkg_version "${version_line}")
+  set(tarball ${CMAKE_BINARY_DIR}/package/${pkg_name}-${pkg_version}.tar.gz)
+  set(sources "")
+  foreach(m IN LISTS modules)
+    list(APPEND sources ${PG_SOURCE}/modules/${m}.cpp ${PG_SOURCE}/toolbox/${m}.m)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${tarball}
+    COMMAND ${PG_SOURCE}/tools/make-octave-pkg.sh ${manifest} ${tarball}
+    DEPENDS ${PG_SOURCE}/tools/make-octave-pkg.sh ${sources} ${PIXELGRAPH_COMMON_DEPS}
+            ${PG_SOURCE}/package/DESCRIPTION ${PG_SOURCE}/package/COPYING
+            ${PG_SOURCE}/package/src/Makefile ${PG_SOURCE}/toolbox/Contents.m
+            ${PG_SOURCE}/toolbox/pixelgraph_selftest.m
+            ${CMAKE_BINARY_DIR}/manifest.txt
+    COMMENT "Octave package ${tarball}" VERBATIM)
+  add_custom_target(octave_pkg ALL DEPENDS ${tarball})
+  _pixelgraph_octave_test(package full ${PG_SOURCE}/tests/package/test_package.m ${tarball})
+
+  # The do-nothing module of the host benchmarks, built like the modules (make bench).
+  add_custom_command(
+    OUTPUT ${PG_OCTAVE_DIR}/hostfloor.mex
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PG_OCTAVE_DIR}/obj/hostfloor
+    COMMAND ${CMAKE_COMMAND} -E chdir ${PG_OCTAVE_DIR}/obj/hostfloor ${CMAKE_COMMAND} -E env
+            CXXFLAGS=${PG_OCT_CXXFLAGS} ${MKOCTFILE} --mex -o ${PG_OCTAVE_DIR}/hostfloor.mex
+            ${PG_SOURCE}/bench/hostfloor.cpp
+    DEPENDS ${PG_SOURCE}/bench/hostfloor.cpp VERBATIM)
+  add_custom_target(hostfloor DEPENDS ${PG_OCTAVE_DIR}/hostfloor.mex)
+
+  # Large inputs through the host layer, whose storage comes from calloc (make stress).
+  if(boxreach IN_LIST modules)
+    add_executable(stress_resident EXCLUDE_FROM_ALL ${PG_SOURCE}/tests/stress/stress_resident.cpp
+                                                    ${PG_SOURCE}/modules/boxreach.cpp)
+    target_include_directories(stress_resident PRIVATE ${PIXELGRAPH_MODULE_INCLUDES})
+    target_link_libraries(stress_resident PRIVATE hostlayer_int64)
+  endif()
+endfunction()
+
+if(SANITIZE)
+  set(PIXELGRAPH_SUITE
+      "under AddressSanitizer and UndefinedBehaviorSanitizer: the gateway and kernel tests (host layer index width ${PG_WIDTHS}), the export checks and the loaded-module test, and the Octave suite and malformed-input run with the sanitized modules")
+else()
+  string(JOIN ", " widths ${PG_WIDTHS})
+  set(PIXELGRAPH_SUITE
+      "the gateway and kernel tests in the host layer index widths ${widths}, the export checks, the loaded-module test, and inside Octave ${PIXELGRAPH_OCTAVE_VERSION}: the Octave suite, the help check, the malformed-input run, the package and the build script")
+endif()

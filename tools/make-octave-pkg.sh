@@ -1,0 +1,35 @@
+#!/bin/sh
+# Writes the Octave package (docs/install.md) for the modules of a build's manifest, in its order:
+# DESCRIPTION, COPYING, INDEX, the help files in inst/, the sources and package/src/Makefile in
+# src/. Archive times come from the last commit, so the same sources give the same tarball.
+#   tools/make-octave-pkg.sh MANIFEST TARBALL
+set -eu
+manifest=$1 tarball=$2
+root=$(cd "$(dirname "$0")/.." && pwd)
+name=$(sed -n 's/^Name: *//p' "$root/package/DESCRIPTION")
+version=$(sed -n 's/^Version: *//p' "$root/package/DESCRIPTION")
+title=$(sed -n 's/^Title: *//p' "$root/package/DESCRIPTION")
+modules=$(awk -F '\t' '$1 == "module" { print $2 }' "$manifest")
+dir=$(dirname "$tarball")
+stage=$dir/stage/$name-$version
+rm -rf "$dir/stage"
+mkdir -p "$stage/inst" "$stage/src/common" "$stage/src/modules"
+cp "$root/package/DESCRIPTION" "$root/package/COPYING" "$stage/"
+cp "$root/package/src/Makefile" "$stage/src/"
+cp "$root"/common/*.h "$root/common/mexversion.cpp" "$root/common/mex.map" "$stage/src/common/"
+cp "$root"/modules/*.h "$stage/src/modules/"
+for m in $modules; do
+  cp "$root/modules/$m.cpp" "$stage/src/modules/"
+  cp "$root/toolbox/$m.m" "$stage/inst/"
+done
+cp "$root/toolbox/Contents.m" "$root/toolbox/pixelgraph_selftest.m" "$stage/inst/"
+{
+  echo "$name >> $title"
+  echo "Modules"
+  for m in $modules; do echo " $m"; done
+  echo "Checking"
+  echo " pixelgraph_selftest"
+} >"$stage/INDEX"
+epoch=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)
+tar -C "$dir/stage" --sort=name --owner=0 --group=0 --numeric-owner --mtime=@"$epoch" -cf - \
+  "$name-$version" | gzip -n >"$tarball"
