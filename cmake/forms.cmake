@@ -157,9 +157,11 @@ function(pixelgraph_forms_finish modules)
     pixelgraph_form_library(fixture_a64_plain NAME plain ${a64} COMPILE_OPTIONS ${loose}
                             LINK_OPTIONS -Wl,-z,undefs)
     pixelgraph_form_library(fixture_a64_v800 NAME v800 ${a64} LINK_OPTIONS -Wl,-z,undefs
-                            COMPILE_OPTIONS -DmxCreateDoubleMatrix=mxCreateDoubleMatrix_800)
+                            COMPILE_OPTIONS ${loose}
+                            -DmxCreateDoubleMatrix=mxCreateDoubleMatrix_800)
     pixelgraph_form_library(fixture_a64_v700 NAME v700 ${a64} LINK_OPTIONS -Wl,-z,undefs
-                            COMPILE_OPTIONS -DmxCreateDoubleMatrix=mxCreateDoubleMatrix_700)
+                            COMPILE_OPTIONS ${loose}
+                            -DmxCreateDoubleMatrix=mxCreateDoubleMatrix_700)
     pixelgraph_form_library(fixture_a64_noscript NAME noscript ${a64} EXPORTS NONE)
     pixelgraph_form_library(fixture_a64_runpath NAME runpath ${a64}
                             LINK_OPTIONS -Wl,-rpath,/tmp/build)
