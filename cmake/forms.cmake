@@ -94,7 +94,10 @@ function(pixelgraph_form_library target)
     # No run path (the host finds libmx and libmex itself), and libgcc linked in (the 64-bit
     # division helpers of 32-bit code), so that a module needs no libgcc_s.
     set_target_properties(${target} PROPERTIES SKIP_BUILD_RPATH ON)
-    target_link_options(${target} PRIVATE -Wl,--no-undefined -static-libgcc)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    if(NOT "-shared-libgcc" IN_LIST arg_LINK_OPTIONS)
+      target_link_options(${target} PRIVATE -static-libgcc)
+    endif()
     if(NOT arg_EXPORTS STREQUAL NONE)
       target_link_options(${target} PRIVATE -Wl,--version-script=${arg_EXPORTS})
       set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${arg_EXPORTS})
