@@ -33,6 +33,9 @@ void pathpeakKernelWalk(PathpeakWalk walk, int32_t rows, int32_t pixels, const d
 enum { kPatternSound, kPatternRangeBeyondList, kPatternEntryBeyondGrid };
 int pathpeakPatternFault(int32_t pixels, const uint32_t* pairIndex, const uint32_t* pairStart,
                          int64_t pairCount);
+// The same on the walk named (see pathpeakKernelWalk).
+int pathpeakPatternFaultWalk(PathpeakWalk walk, int32_t pixels, const uint32_t* pairIndex,
+                             const uint32_t* pairStart, int64_t pairCount);
 
 // Copies column-compressed lists into a host sparse matrix's storage.
 void packcolsKernel(const uint32_t* rowIndex, const uint32_t* colStart, const double* values,

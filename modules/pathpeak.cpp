@@ -45,31 +45,6 @@ const char* const kNoMemory = "Not enough memory for the output matrix";
 
 }  // namespace
 
-int pathpeakPatternFault(int32_t pixels, const uint32_t* pairIndex, const uint32_t* pairStart,
-                         int64_t pairCount) {
-  const uint64_t total = static_cast<uint64_t>(pairCount);
-  for (int32_t p = 0; p < pixels; ++p) {
-    const uint32_t begin = pairStart[p], end = pairStart[p + 1];
-    if (begin >= end) continue;
-    if (end > total) return kPatternRangeBeyondList;
-    // The largest entry of the range decides; four running maxima keep the pass from waiting
-    // on one chain of comparisons.
-    uint32_t a = 0, b = 0, c = 0, d = 0;
-    uint32_t j = begin;
-    for (; end - j >= 4; j += 4) {
-      a = pairIndex[j] > a ? pairIndex[j] : a;
-      b = pairIndex[j + 1] > b ? pairIndex[j + 1] : b;
-      c = pairIndex[j + 2] > c ? pairIndex[j + 2] : c;
-      d = pairIndex[j + 3] > d ? pairIndex[j + 3] : d;
-    }
-    for (; j < end; ++j) a = pairIndex[j] > a ? pairIndex[j] : a;
-    a = b > a ? b : a;
-    c = d > c ? d : c;
-    if ((c > a ? c : a) >= static_cast<uint32_t>(pixels)) return kPatternEntryBeyondGrid;
-  }
-  return kPatternSound;
-}
-
 namespace {
 
 #if defined(__SIZEOF_INT128__)
@@ -179,6 +154,31 @@ void portableWalk(int32_t rows, int32_t pixels, const double* valueMap, const ui
       weighRange<false>(valueMap, m, columnOf, p, rp, cp, pairIndex, begin, end, nullptr, 0.0,
                         pairWeight);
   }
+}
+
+// The check of the ranges of pixels from to to - 1, range by range.
+int portableFault(int32_t pixels, int32_t from, int32_t to, const uint32_t* pairIndex,
+                  const uint32_t* pairStart, uint64_t total) {
+  for (int32_t p = from; p < to; ++p) {
+    const uint32_t begin = pairStart[p], end = pairStart[p + 1];
+    if (begin >= end) continue;
+    if (end > total) return kPatternRangeBeyondList;
+    // The largest entry of the range decides; four running maxima keep the pass from waiting
+    // on one chain of comparisons.
+    uint32_t a = 0, b = 0, c = 0, d = 0;
+    uint32_t j = begin;
+    for (; end - j >= 4; j += 4) {
+      a = pairIndex[j] > a ? pairIndex[j] : a;
+      b = pairIndex[j + 1] > b ? pairIndex[j + 1] : b;
+      c = pairIndex[j + 2] > c ? pairIndex[j + 2] : c;
+      d = pairIndex[j + 3] > d ? pairIndex[j + 3] : d;
+    }
+    for (; j < end; ++j) a = pairIndex[j] > a ? pairIndex[j] : a;
+    a = b > a ? b : a;
+    c = d > c ? d : c;
+    if ((c > a ? c : a) >= static_cast<uint32_t>(pixels)) return kPatternEntryBeyondGrid;
+  }
+  return kPatternSound;
 }
 
 #if PATHPEAK_WIDE_WALK
@@ -521,6 +521,46 @@ PATHPEAK_AVX2 void wideWalk(int32_t rows, int32_t pixels, const double* valueMap
     }
   }
 }
+
+// The check of the pattern, 64 pixels at a time: their ranges' bounds, then the largest of all
+// their entries, eight at a time. A block with a fault is checked again range by range, which
+// finds the first.
+PATHPEAK_AVX2 int wideFault(int32_t pixels, const uint32_t* pairIndex, const uint32_t* pairStart,
+                            uint64_t total) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int32_t from = 0; from < pixels;) {
+    const int32_t to = pixels - from > 64 ? from + 64 : pixels;
+    bool sound = true;
+    for (int32_t p = from; p < to; ++p)
+      sound &= pairStart[p] >= pairStart[p + 1] || pairStart[p + 1] <= total;
+    if (sound) {
+      __m256i largest = _mm256_setzero_si256();
+      for (int32_t p = from; p < to; ++p) {
+        const uint32_t begin = pairStart[p], end = pairStart[p + 1];
+        uint32_t j = begin;
+        for (; begin < end && end - j >= 8; j += 8)
+          largest = _mm256_max_epu32(
+              largest, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairIndex + j)));
+        if (j < end) {
+          const __m256i left =
+              _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(end - j)), lanes);
+          largest = _mm256_max_epu32(
+              largest, _mm256_maskload_epi32(reinterpret_cast<const int*>(pairIndex + j), left));
+        }
+      }
+      // Every entry is below pixels when none reaches it: max(entry, pixels - 1) is pixels - 1.
+      const __m256i limit = _mm256_set1_epi32(pixels - 1);
+      sound =
+          _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(largest, limit), limit)) == -1;
+    }
+    if (!sound) {
+      const int fault = portableFault(pixels, from, to, pairIndex, pairStart, total);
+      if (fault != kPatternSound) return fault;
+    }
+    from = to;
+  }
+  return kPatternSound;
+}
 #endif
 
 }  // namespace
@@ -546,6 +586,23 @@ void pathpeakKernelWalk(PathpeakWalk walk, int32_t rows, int32_t pixels, const d
   (void)walk;
 #endif
   portableWalk(rows, pixels, valueMap, pairIndex, pairStart, mask, pairWeight);
+}
+
+int pathpeakPatternFaultWalk(PathpeakWalk walk, int32_t pixels, const uint32_t* pairIndex,
+                             const uint32_t* pairStart, int64_t pairCount) {
+  const uint64_t total = static_cast<uint64_t>(pairCount);
+#if PATHPEAK_WIDE_WALK
+  if (walk == kPathpeakWalkWide && cpuHasAvx2())
+    return wideFault(pixels, pairIndex, pairStart, total);
+#else
+  (void)walk;
+#endif
+  return portableFault(pixels, 0, pixels, pairIndex, pairStart, total);
+}
+
+int pathpeakPatternFault(int32_t pixels, const uint32_t* pairIndex, const uint32_t* pairStart,
+                         int64_t pairCount) {
+  return pathpeakPatternFaultWalk(kPathpeakWalkWide, pixels, pairIndex, pairStart, pairCount);
 }
 
 void pathpeakKernel(int32_t rows, int32_t pixels, const double* valueMap, const uint32_t* pairIndex,

@@ -183,6 +183,9 @@ std::string walkName(const ::testing::TestParamInfo<PathpeakWalk>& info) {
 using PathpeakKernel = PathpeakWalkTest;
 INSTANTIATE_TEST_SUITE_P(Walks, PathpeakKernel,
                          ::testing::Values(kPathpeakWalkPortable, kPathpeakWalkWide), walkName);
+using PathpeakPatternFault = PathpeakWalkTest;
+INSTANTIATE_TEST_SUITE_P(Walks, PathpeakPatternFault,
+                         ::testing::Values(kPathpeakWalkPortable, kPathpeakWalkWide), walkName);
 
 TEST_P(PathpeakKernel, ExampleWithAndWithoutMask) {
   EXPECT_TRUE(sameBits(run(3, kMap, kIndex, kStart, nullptr), kWeights));
@@ -498,7 +501,7 @@ TEST(PathpeakWalks, WideAndPortableGiveTheSameBits) {
         << (mask ? "with labels" : "without labels");
 }
 
-TEST(PathpeakPatternFault, RangesAndEntries) {
+TEST_P(PathpeakPatternFault, RangesAndEntries) {
   struct Case {
     const char* name;
     int32_t pixels;
@@ -520,10 +523,55 @@ TEST(PathpeakPatternFault, RangesAndEntries) {
       {"range before entries of one pixel", 3, {7}, {0, 2, 2, 2}, kPatternRangeBeyondList},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(pathpeakPatternFault(c.pixels, c.index.data(), c.start.data(),
-                                   static_cast<int64_t>(c.index.size())),
+    EXPECT_EQ(pathpeakPatternFaultWalk(walk(), c.pixels, c.index.data(), c.start.data(),
+                                       static_cast<int64_t>(c.index.size())),
               c.fault)
         << c.name;
+}
+
+// Patterns of up to 700 pixels with ranges of every length, empty and decreasing ones among
+// them, and up to two faults anywhere: the first faulty pixel's fault, as read range by range.
+TEST_P(PathpeakPatternFault, FirstFaultOnRandomPatterns) {
+  Rng rng{19};
+  for (int round = 0; round < 400; ++round) {
+    const int32_t pixels = 1 + static_cast<int32_t>(rng.below(700));
+    List start(static_cast<size_t>(pixels) + 1), index;
+    for (int32_t p = 0; p <= pixels; ++p) {
+      start[static_cast<size_t>(p)] = static_cast<uint32_t>(index.size());
+      if (p == pixels) break;
+      const uint32_t length = rng.below(4) == 0 ? rng.below(40) : rng.below(12);
+      for (uint32_t k = 0; k < length; ++k)
+        index.push_back(rng.below(static_cast<uint32_t>(pixels)));
+    }
+    // Starts moved back make decreasing (empty) and overlapping ranges.
+    for (int32_t k = 0; k < pixels / 50; ++k) {
+      const size_t p = 1 + rng.below(static_cast<uint32_t>(pixels));
+      start[p] = start[p] >= 5 ? start[p] - 5 : 0;
+    }
+    for (uint32_t faults = rng.below(3); faults > 0; --faults) {
+      const size_t p = rng.below(static_cast<uint32_t>(pixels));
+      if (rng.below(2) == 0 && start[p] < start[p + 1]) {
+        index[start[p] + rng.below(start[p + 1] - start[p])] =
+            rng.below(2) == 0 ? static_cast<uint32_t>(pixels) : 0xFFFFFFF0u + rng.below(16);
+      } else {
+        start[p + 1] = static_cast<uint32_t>(index.size()) + 1 + rng.below(3);
+      }
+    }
+    int expected = kPatternSound;
+    for (size_t p = 0; p < static_cast<size_t>(pixels) && expected == kPatternSound; ++p) {
+      if (start[p] >= start[p + 1]) continue;
+      if (start[p + 1] > index.size()) {
+        expected = kPatternRangeBeyondList;
+        break;
+      }
+      for (uint32_t j = start[p]; j < start[p + 1]; ++j)
+        if (index[j] >= static_cast<uint32_t>(pixels)) expected = kPatternEntryBeyondGrid;
+    }
+    EXPECT_EQ(pathpeakPatternFaultWalk(walk(), pixels, index.data(), start.data(),
+                                       static_cast<int64_t>(index.size())),
+              expected)
+        << "round " << round;
+  }
 }
 
 class PathpeakGateway : public HostTest {};
