@@ -233,6 +233,24 @@ function(pixelgraph_add_module name)
   endif()
 endfunction()
 
+# pixelgraph_add_test_variant(NAME VARIANT DEFINE): the module's tests again, in every index
+# width of this folder, with its source compiled with DEFINE (a path of the module compiled out,
+# so that the gateway's tests run on the other one too).
+function(pixelgraph_add_test_variant name variant define)
+  if(PG_KIND STREQUAL fuzz)
+    return()
+  endif()
+  foreach(w IN LISTS PG_WIDTHS)
+    set(t test_${name}_${variant}_${w})
+    _pixelgraph_test_program(${t} ${PG_SOURCE}/modules/${name}.cpp
+                             ${PG_SOURCE}/tests/${name}_test.cpp)
+    target_compile_definitions(${t} PRIVATE ${define})
+    target_link_libraries(${t} PRIVATE hostlayer_${w} GTest::gtest_main)
+    add_test(NAME unit_${name}_${variant}_${w} COMMAND ${t})
+    set_tests_properties(unit_${name}_${variant}_${w} PROPERTIES LABELS unit)
+  endforeach()
+endfunction()
+
 # After the modules: what concerns all of them, and the manifest.
 function(pixelgraph_finish)
   get_property(modules GLOBAL PROPERTY PIXELGRAPH_MODULES)

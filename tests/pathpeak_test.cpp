@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "frame.h"
@@ -42,20 +43,21 @@ Values reference(int32_t m, const Values& map, const List& index, const List& st
   return w;
 }
 
-// Runs the kernel on storage that holds zeros, as the host creates it.
-Values runKernel(int32_t m, const Values& map, const List& index, const List& start,
-                 const Values* mask) {
+// Runs the kernel on the walk named, on storage that holds zeros, as the host creates it.
+Values runKernel(PathpeakWalk walk, int32_t m, const Values& map, const List& index,
+                 const List& start, const Values* mask) {
   Values w(index.size(), 0.0);
-  pathpeakKernel(m, static_cast<int32_t>(map.size()), map.data(), index.data(), start.data(),
-                 mask ? mask->data() : nullptr, w.data(), static_cast<int32_t>(index.size()));
+  pathpeakKernelWalk(walk, m, static_cast<int32_t>(map.size()), map.data(), index.data(),
+                     start.data(), mask ? mask->data() : nullptr, w.data(),
+                     static_cast<int32_t>(index.size()));
   return w;
 }
 
 // One pair (p, q) on an m-by-n grid; returns its weight.
-double weightOf(int32_t m, const Values& map, uint32_t p, uint32_t q) {
+double weightOf(PathpeakWalk walk, int32_t m, const Values& map, uint32_t p, uint32_t q) {
   List start(map.size() + 1, 0);
   for (size_t k = p + 1; k < start.size(); ++k) start[k] = 1;
-  return runKernel(m, map, List{q}, start, nullptr)[0];
+  return runKernel(walk, m, map, List{q}, start, nullptr)[0];
 }
 
 struct Rng {
@@ -69,14 +71,85 @@ struct Rng {
   uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
 };
 
-}  // namespace
-
-TEST(PathpeakKernel, ExampleWithAndWithoutMask) {
-  EXPECT_TRUE(sameBitsMemcmp(runKernel(3, kMap, kIndex, kStart, nullptr), kWeights));
-  EXPECT_TRUE(sameBitsMemcmp(runKernel(3, kMap, kIndex, kStart, &kMask), kMaskedWeights));
+// A map of values in [-10, 10] in steps of 0.01, so that equal values are common, with NaN,
+// +-infinity, -0.0 and +0.0 among them (one in ten).
+Values randomMap(Rng& rng, size_t pixels) {
+  static const Values special = {kNan, kInf, -kInf, -0.0, 0.0};
+  Values map(pixels);
+  for (auto& v : map)
+    v = rng.below(10) == 0 ? special[rng.below(5)]
+                           : static_cast<double>(rng.below(2001)) / 100.0 - 10.0;
+  return map;
 }
 
-TEST(PathpeakKernel, RoundingSensitivePathsFollowTheRule) {
+// Labels NaN, -1, 0, 1, 2, 3, in blocks of rows of random length, as regions give them.
+Values randomLabels(Rng& rng, size_t pixels) {
+  static const Values labels = {kNan, -1, 0, 1, 2, 3};
+  Values mask(pixels);
+  for (size_t p = 0; p < pixels;) {
+    const double label = labels[rng.below(6)];
+    for (size_t end = std::min(pixels, p + 1 + rng.below(12)); p < end; ++p) mask[p] = label;
+  }
+  return mask;
+}
+
+struct Pattern {
+  List index, start;
+};
+
+// For every pixel that has one (all when has is empty), the pixels of the window of the given
+// radii around it that lie in the m-by-n grid, in ascending order, as boxreach lists them.
+Pattern windows(int32_t m, int32_t n, int32_t rowRadius, int32_t colRadius,
+                const std::vector<bool>& has = {}) {
+  Pattern pat;
+  pat.start.push_back(0);
+  for (int32_t p = 0; p < m * n; ++p) {
+    const int32_t rp = p % m, cp = p / m;
+    if (has.empty() || has[static_cast<size_t>(p)])
+      for (int32_t c = std::max(0, cp - colRadius); c <= std::min(n - 1, cp + colRadius); ++c)
+        for (int32_t r = std::max(0, rp - rowRadius); r <= std::min(m - 1, rp + rowRadius); ++r)
+          pat.index.push_back(static_cast<uint32_t>(r + m * c));
+    pat.start.push_back(static_cast<uint32_t>(pat.index.size()));
+  }
+  return pat;
+}
+
+// The walk a test runs on; the wide one is skipped where this build or CPU has none.
+class PathpeakWalkTest : public ::testing::TestWithParam<PathpeakWalk> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == kPathpeakWalkWide && !pathpeakWideWalkAvailable())
+      GTEST_SKIP() << "no wide walk in this build or on this CPU";
+  }
+  PathpeakWalk walk() const { return GetParam(); }
+  Values run(int32_t m, const Values& map, const List& index, const List& start,
+             const Values* mask) const {
+    return runKernel(walk(), m, map, index, start, mask);
+  }
+  double weightOf(int32_t m, const Values& map, uint32_t p, uint32_t q) const {
+    return ::weightOf(walk(), m, map, p, q);
+  }
+};
+
+std::string walkName(const ::testing::TestParamInfo<PathpeakWalk>& info) {
+  return info.param == kPathpeakWalkWide ? "wide" : "portable";
+}
+
+}  // namespace
+
+using PathpeakKernel = PathpeakWalkTest;
+INSTANTIATE_TEST_SUITE_P(Walks, PathpeakKernel,
+                         ::testing::Values(kPathpeakWalkPortable, kPathpeakWalkWide), walkName);
+using PathpeakPatternFault = PathpeakWalkTest;
+INSTANTIATE_TEST_SUITE_P(Walks, PathpeakPatternFault,
+                         ::testing::Values(kPathpeakWalkPortable, kPathpeakWalkWide), walkName);
+
+TEST_P(PathpeakKernel, ExampleWithAndWithoutMask) {
+  EXPECT_TRUE(sameBitsMemcmp(run(3, kMap, kIndex, kStart, nullptr), kWeights));
+  EXPECT_TRUE(sameBitsMemcmp(run(3, kMap, kIndex, kStart, &kMask), kMaskedWeights));
+}
+
+TEST_P(PathpeakKernel, RoundingSensitivePathsFollowTheRule) {
   // (row 1, column 0) towards (row 0, column 6): slope -1/6, and at column 3 the product
   // rounds to -0.5, so the sample lies on row 1. A slope held in single precision would pick
   // row 0.
@@ -98,7 +171,7 @@ TEST(PathpeakKernel, RoundingSensitivePathsFollowTheRule) {
   }
 }
 
-TEST(PathpeakKernel, SamplesAndTheirMaximum) {
+TEST_P(PathpeakKernel, SamplesAndTheirMaximum) {
   // A 5-by-6 grid of zeros; each case sets some values and weighs one pair.
   const int32_t m = 5;
   const auto at = [m](int32_t r, int32_t c) { return static_cast<uint32_t>(r + m * c); };
@@ -133,7 +206,7 @@ TEST(PathpeakKernel, SamplesAndTheirMaximum) {
   }
 }
 
-TEST(PathpeakKernel, SelfPairsAndLabels) {
+TEST_P(PathpeakKernel, SelfPairsAndLabels) {
   // A 6-by-1 grid. Pixel 0 holds NaN: a self pair never reads it. Pixel 1 pairs with itself and
   // pixels 2, 3 and 4, of which only pixel 2 has its label; equal labels that are not positive
   // do not zero a pair.
@@ -141,16 +214,13 @@ TEST(PathpeakKernel, SelfPairsAndLabels) {
   const List start = {0, 1, 5, 7, 9, 9, 9};
   const List index = {0, 1, 2, 3, 4, 3, 5, 2, 5};
   const Values labels = {1, 2, 2, 7, 9, 0};
-  EXPECT_TRUE(
-      sameBitsMemcmp(runKernel(6, map, index, start, &labels), {0, 0, 0, 4, 4, 3, 3, 3, 3}));
+  EXPECT_TRUE(sameBitsMemcmp(run(6, map, index, start, &labels), {0, 0, 0, 4, 4, 3, 3, 3, 3}));
   const Values lowLabels = {1, 0, -1, -1, kNan, kNan};
-  EXPECT_TRUE(
-      sameBitsMemcmp(runKernel(6, map, index, start, &lowLabels), {0, 0, 4, 4, 4, 3, 3, 3, 3}));
-  EXPECT_TRUE(
-      sameBitsMemcmp(runKernel(6, map, index, start, nullptr), {0, 0, 4, 4, 4, 3, 3, 3, 3}));
+  EXPECT_TRUE(sameBitsMemcmp(run(6, map, index, start, &lowLabels), {0, 0, 4, 4, 4, 3, 3, 3, 3}));
+  EXPECT_TRUE(sameBitsMemcmp(run(6, map, index, start, nullptr), {0, 0, 4, 4, 4, 3, 3, 3, 3}));
 }
 
-TEST(PathpeakKernel, WritesOnlyInsideRanges) {
+TEST_P(PathpeakKernel, WritesOnlyInsideRanges) {
   // A 4-by-1 grid. Pixel 0 covers entries 1 and 2, pixel 2 entries 2 and 3, so entry 2 keeps
   // pixel 2's weight; the decreasing starts of pixels 1 and 3 make empty ranges, and entries
   // 0, 4, 5 and 6 lie in no range.
@@ -158,12 +228,12 @@ TEST(PathpeakKernel, WritesOnlyInsideRanges) {
   const List start = {1, 3, 2, 4, 3};
   const List index = {99, 1, 0, 2, 99, 99, 99};
   Values w(index.size(), -7.0);
-  pathpeakKernel(4, 4, map.data(), index.data(), start.data(), nullptr, w.data(),
-                 static_cast<int32_t>(index.size()));
+  pathpeakKernelWalk(walk(), 4, 4, map.data(), index.data(), start.data(), nullptr, w.data(),
+                     static_cast<int32_t>(index.size()));
   EXPECT_TRUE(sameBitsMemcmp(w, {-7, 1, 3, 0, -7, -7, -7}));
 }
 
-TEST(PathpeakKernel, MatchesTheDefinitionOnRandomPatterns) {
+TEST_P(PathpeakKernel, MatchesTheDefinitionOnRandomPatterns) {
   Rng rng{42};
   const Values special = {kNan, kInf, -kInf, -0.0, 0.0};
   // Grids with paths of every direction and length; on the tallest and widest only near
@@ -214,8 +284,8 @@ TEST(PathpeakKernel, MatchesTheDefinitionOnRandomPatterns) {
     for (const List* start : {&ascending, &anyOrder}) {
       for (const Values* m :
            {static_cast<const Values*>(nullptr), static_cast<const Values*>(&mask)}) {
-        EXPECT_TRUE(sameBitsMemcmp(runKernel(g.m, map, index, *start, m),
-                                   reference(g.m, map, index, *start, m)))
+        EXPECT_TRUE(
+            sameBitsMemcmp(run(g.m, map, index, *start, m), reference(g.m, map, index, *start, m)))
             << g.m << "-by-" << g.n << (m ? " with mask" : "")
             << (start == &anyOrder ? ", starts in any order" : "");
       }
@@ -223,7 +293,172 @@ TEST(PathpeakKernel, MatchesTheDefinitionOnRandomPatterns) {
   }
 }
 
-TEST(PathpeakPatternFault, RangesAndEntries) {
+// Window patterns as boxreach makes them, whose ranges run on down each column as the same
+// pattern moved by one row: the wide walk weighs them many pixels at once. Grids with columns
+// shorter and longer than such runs, windows clipped by every border, pixels without a range,
+// and labels in blocks and in single pixels.
+TEST_P(PathpeakKernel, WindowPatternsMatchTheDefinition) {
+  Rng rng{7};
+  struct Case {
+    int32_t m, n, rowRadius, colRadius;
+  };
+  for (const Case c :
+       {Case{1, 30, 2, 2}, Case{3, 20, 1, 1}, Case{4, 9, 1, 2}, Case{7, 9, 2, 2},
+        Case{37, 40, 1, 1}, Case{37, 40, 5, 5}, Case{70, 12, 3, 0}, Case{70, 12, 0, 4},
+        Case{64, 5, 6, 2}, Case{100, 3, 2, 9}, Case{45, 45, 0, 0}, Case{33, 6, 1, 0}}) {
+    const size_t pixels = static_cast<size_t>(c.m) * static_cast<size_t>(c.n);
+    const Values map = randomMap(rng, pixels);
+    Values labels = randomLabels(rng, pixels);
+    for (size_t p = 0; p < pixels; p += 1 + rng.below(40)) labels[p] = 1;  // lone labels
+    std::vector<bool> some(pixels);
+    for (size_t p = 0; p < pixels; ++p) some[p] = rng.below(50) != 0;
+    for (const Pattern& pat : {windows(c.m, c.n, c.rowRadius, c.colRadius),
+                               windows(c.m, c.n, c.rowRadius, c.colRadius, some)}) {
+      for (const Values* mask :
+           {static_cast<const Values*>(nullptr), static_cast<const Values*>(&labels)}) {
+        EXPECT_TRUE(sameBitsMemcmp(run(c.m, map, pat.index, pat.start, mask),
+                             reference(c.m, map, pat.index, pat.start, mask)))
+            << c.m << "-by-" << c.n << ", radii " << c.rowRadius << " and " << c.colRadius
+            << (pat.index.size() < pixels ? "" : "") << (mask ? " with labels" : "");
+      }
+    }
+  }
+}
+
+// Every direction and every slope of up to 32 steps, from runs of 32 pixels down a column whose
+// ranges hold the same offsets: rows 0 to 31 with the rows below, rows 18 to 49 with the rows
+// from 18 above, rows 40 to 71 with the full window. Among the paths are the three whose
+// (slope x k + 0.5) falls a rounding error short of a whole number where the rows of
+// neighbouring pixels differ by two: 15/22 at k = 11 and 15/26 at k = 13 (t = 7.999999999999999:
+// + 0 truncates to 7, + 1 to 9), and -18/28 at k = 21 from rows 29 and 30 (to 15 and 17).
+TEST_P(PathpeakKernel, EveryDirectionAndSlopeUpTo32) {
+  const int32_t m = 110, n = 70;
+  struct Block {
+    int32_t column, firstRow, rowsAbove;
+  };
+  const Block blocks[] = {{34, 0, 0}, {35, 18, 18}, {36, 40, 32}};
+  Pattern pat;
+  pat.start.push_back(0);
+  for (int32_t p = 0; p < m * n; ++p) {
+    const int32_t rp = p % m, cp = p / m;
+    for (const Block& b : blocks)
+      if (cp == b.column && rp >= b.firstRow && rp < b.firstRow + 32)
+        for (int32_t dc = -32; dc <= 32; ++dc)
+          for (int32_t dr = -b.rowsAbove; dr <= 32; ++dr)
+            pat.index.push_back(static_cast<uint32_t>(p + dr + m * dc));
+    pat.start.push_back(static_cast<uint32_t>(pat.index.size()));
+  }
+  Rng rng{11};
+  Values rising(static_cast<size_t>(m * n)), falling(rising.size());
+  for (size_t p = 0; p < rising.size(); ++p) {
+    rising[p] = static_cast<double>(p);
+    falling[p] = -static_cast<double>(p) + static_cast<double>(m * n);
+  }
+  for (const Values& map :
+       {randomMap(rng, rising.size()), randomMap(rng, rising.size()), rising, falling}) {
+    EXPECT_TRUE(sameBitsMemcmp(run(m, map, pat.index, pat.start, nullptr),
+                         reference(m, map, pat.index, pat.start, nullptr)));
+  }
+}
+
+// Patterns that look like runs but are not quite: entries at fixed offsets that carry on into
+// the next column (q + l leaves q's column), ranges with a hole in one pixel, paths longer than
+// 65 samples, and ranges of one to five entries.
+TEST_P(PathpeakKernel, AlmostRunsMatchTheDefinition) {
+  Rng rng{5};
+  // Offsets -2 to 2 rows and -1 to 1 columns, kept when inside the grid's pixel numbers only:
+  // in columns of 10 and of 6 rows, the ranges of a column's last rows and the next column's
+  // first are the same pattern moved too.
+  for (const int32_t m : {10, 6}) {
+    const int32_t n = 9, pixels = m * n;
+    Pattern pat;
+    pat.start.push_back(0);
+    for (int32_t p = 0; p < pixels; ++p) {
+      for (int32_t dc = -1; dc <= 1; ++dc)
+        for (int32_t dr = -2; dr <= 2; ++dr) {
+          const int32_t q = p + dr + m * dc;
+          if (q >= 0 && q < pixels) pat.index.push_back(static_cast<uint32_t>(q));
+        }
+      pat.start.push_back(static_cast<uint32_t>(pat.index.size()));
+    }
+    const Values map = randomMap(rng, static_cast<size_t>(pixels));
+    EXPECT_TRUE(sameBitsMemcmp(run(m, map, pat.index, pat.start, nullptr),
+                         reference(m, map, pat.index, pat.start, nullptr)))
+        << m << " rows";
+  }
+  // A hole, and a stranger: the window of one pixel in each column lacks its fourth entry, or
+  // has p itself in its place.
+  for (const bool stranger : {false, true}) {
+    const int32_t m = 40, n = 8;
+    Pattern full = windows(m, n, 2, 2), changed;
+    changed.start.push_back(0);
+    for (int32_t p = 0; p < m * n; ++p) {
+      const uint32_t begin = full.start[static_cast<size_t>(p)];
+      for (uint32_t j = begin; j < full.start[static_cast<size_t>(p) + 1]; ++j) {
+        if (p % m != 17 || j != begin + 3)
+          changed.index.push_back(full.index[j]);
+        else if (stranger)
+          changed.index.push_back(static_cast<uint32_t>(p));
+      }
+      changed.start.push_back(static_cast<uint32_t>(changed.index.size()));
+    }
+    const Values map = randomMap(rng, static_cast<size_t>(m * n));
+    EXPECT_TRUE(sameBitsMemcmp(run(m, map, changed.index, changed.start, nullptr),
+                         reference(m, map, changed.index, changed.start, nullptr)))
+        << (stranger ? "stranger" : "hole");
+  }
+  // Long paths: 8 pixels of the first column each paired with every 7th pixel of its row and
+  // the rows near it, up to 190 columns away.
+  {
+    const int32_t m = 12, n = 191;
+    Pattern pat;
+    pat.start.push_back(0);
+    for (int32_t p = 0; p < m * n; ++p) {
+      if (p >= 2 && p < 10)
+        for (int32_t c = 0; c < n; c += 7)
+          for (int32_t r = p - 2; r <= p + 2; ++r)
+            pat.index.push_back(static_cast<uint32_t>(r + m * c));
+      pat.start.push_back(static_cast<uint32_t>(pat.index.size()));
+    }
+    const Values map = randomMap(rng, static_cast<size_t>(m * n));
+    EXPECT_TRUE(sameBitsMemcmp(run(m, map, pat.index, pat.start, nullptr),
+                         reference(m, map, pat.index, pat.start, nullptr)));
+  }
+  // Ranges of 1 to 5 entries: rows 0 to 4 of the window's first column.
+  for (int32_t rows = 1; rows <= 5; ++rows) {
+    const int32_t m = 30, n = 4;
+    Pattern pat;
+    pat.start.push_back(0);
+    for (int32_t p = 0; p < m * n; ++p) {
+      const int32_t rp = p % m, cp = p / m;
+      if (cp >= 1 && rp >= 2 && rp + rows < m)
+        for (int32_t r = 0; r < rows; ++r)
+          pat.index.push_back(static_cast<uint32_t>(p - 2 + r - m));
+      pat.start.push_back(static_cast<uint32_t>(pat.index.size()));
+    }
+    const Values map = randomMap(rng, static_cast<size_t>(m * n));
+    EXPECT_TRUE(sameBitsMemcmp(run(m, map, pat.index, pat.start, nullptr),
+                         reference(m, map, pat.index, pat.start, nullptr)))
+        << rows << " entries a range";
+  }
+}
+
+// Both walks side by side on one larger grid, labels in use.
+TEST(PathpeakWalks, WideAndPortableGiveTheSameBits) {
+  if (!pathpeakWideWalkAvailable()) GTEST_SKIP() << "no wide walk in this build or on this CPU";
+  Rng rng{3};
+  const int32_t m = 150, n = 60;
+  const Pattern pat = windows(m, n, 4, 6);
+  const Values map = randomMap(rng, static_cast<size_t>(m * n));
+  const Values labels = randomLabels(rng, map.size());
+  for (const Values* mask :
+       {static_cast<const Values*>(nullptr), static_cast<const Values*>(&labels)})
+    EXPECT_TRUE(sameBitsMemcmp(runKernel(kPathpeakWalkWide, m, map, pat.index, pat.start, mask),
+                         runKernel(kPathpeakWalkPortable, m, map, pat.index, pat.start, mask)))
+        << (mask ? "with labels" : "without labels");
+}
+
+TEST_P(PathpeakPatternFault, RangesAndEntries) {
   struct Case {
     const char* name;
     int32_t pixels;
@@ -245,10 +480,55 @@ TEST(PathpeakPatternFault, RangesAndEntries) {
       {"range before entries of one pixel", 3, {7}, {0, 2, 2, 2}, kPatternRangeBeyondList},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(pathpeakPatternFault(c.pixels, c.index.data(), c.start.data(),
-                                   static_cast<int64_t>(c.index.size())),
+    EXPECT_EQ(pathpeakPatternFaultWalk(walk(), c.pixels, c.index.data(), c.start.data(),
+                                       static_cast<int64_t>(c.index.size())),
               c.fault)
         << c.name;
+}
+
+// Patterns of up to 700 pixels with ranges of every length, empty and decreasing ones among
+// them, and up to two faults anywhere: the first faulty pixel's fault, as read range by range.
+TEST_P(PathpeakPatternFault, FirstFaultOnRandomPatterns) {
+  Rng rng{19};
+  for (int round = 0; round < 400; ++round) {
+    const int32_t pixels = 1 + static_cast<int32_t>(rng.below(700));
+    List start(static_cast<size_t>(pixels) + 1), index;
+    for (int32_t p = 0; p <= pixels; ++p) {
+      start[static_cast<size_t>(p)] = static_cast<uint32_t>(index.size());
+      if (p == pixels) break;
+      const uint32_t length = rng.below(4) == 0 ? rng.below(40) : rng.below(12);
+      for (uint32_t k = 0; k < length; ++k)
+        index.push_back(rng.below(static_cast<uint32_t>(pixels)));
+    }
+    // Starts moved back make decreasing (empty) and overlapping ranges.
+    for (int32_t k = 0; k < pixels / 50; ++k) {
+      const size_t p = 1 + rng.below(static_cast<uint32_t>(pixels));
+      start[p] = start[p] >= 5 ? start[p] - 5 : 0;
+    }
+    for (uint32_t faults = rng.below(3); faults > 0; --faults) {
+      const size_t p = rng.below(static_cast<uint32_t>(pixels));
+      if (rng.below(2) == 0 && start[p] < start[p + 1]) {
+        index[start[p] + rng.below(start[p + 1] - start[p])] =
+            rng.below(2) == 0 ? static_cast<uint32_t>(pixels) : 0xFFFFFFF0u + rng.below(16);
+      } else {
+        start[p + 1] = static_cast<uint32_t>(index.size()) + 1 + rng.below(3);
+      }
+    }
+    int expected = kPatternSound;
+    for (size_t p = 0; p < static_cast<size_t>(pixels) && expected == kPatternSound; ++p) {
+      if (start[p] >= start[p + 1]) continue;
+      if (start[p + 1] > index.size()) {
+        expected = kPatternRangeBeyondList;
+        break;
+      }
+      for (uint32_t j = start[p]; j < start[p + 1]; ++j)
+        if (index[j] >= static_cast<uint32_t>(pixels)) expected = kPatternEntryBeyondGrid;
+    }
+    EXPECT_EQ(pathpeakPatternFaultWalk(walk(), pixels, index.data(), start.data(),
+                                       static_cast<int64_t>(index.size())),
+              expected)
+        << "round " << round;
+  }
 }
 
 class PathpeakGateway : public HostTest {};
