@@ -7,7 +7,7 @@
 #                     tests, the Octave suite and the help check
 #   make test         the full gate of CI: install what is missing, every build folder, every test,
 #                     the delivered forms into build/dist
-#   make demo         build the Octave modules and run the demo
+#   make demo         install what the demo needs, build the modules, run the demo
 #   make octave       build/release/octave/NAME.mex with each help file beside it
 #   make octave-pkg   build/release/package/pixelgraph-VERSION.tar.gz for `pkg install`
 #   make dist         every delivered form, checked, into build/dist with MANIFEST.md
@@ -42,7 +42,7 @@ define ctest
 endef
 
 .PHONY: all deps build check test test-release test-asan test-linux32 test-win32 test-fuzz \
-        octave octave-pkg demo dist bench bench-kernels bench-host bench-report fuzz fuzz-ci \
+        octave octave-pkg demo dist bench bench-kernels bench-host bench-symmetric bench-report fuzz fuzz-ci \
         fuzz-build fuzz-corpus stress format format-check clean
 
 all: build
@@ -79,15 +79,26 @@ octave-pkg:
 	$(call build,release,octave_pkg)
 	@ls $(BUILD)/release/package/*.tar.gz
 
-# The default image is ImageMagick's built-in logo, at a third of its size.
+# The demo needs only Octave, its headers, a compiler and ImageMagick (tools/packages/octave.txt
+# and demo.txt): it builds the modules with the build script users run, toolbox/build_modules.m,
+# into build/demo/modules, and runs pixelgraph_demo. The default image is ImageMagick's built-in
+# logo (640 by 480), which the demo reduces to its pixel cap. DEMO_OPTIONS adds options of
+# pixelgraph_demo, such as DEMO_OPTIONS="'Segments', 8".
 DEMO_IMAGE ?= $(BUILD)/demo/logo.png
+DEMO_OPTIONS ?=
+comma := ,
 
 $(BUILD)/demo/logo.png:
 	@mkdir -p $(BUILD)/demo
-	convert logo: -resize 33% PNG24:$@
+	convert logo: PNG24:$@
 
-demo: deps octave $(DEMO_IMAGE)
-	$(OCTAVE) demo/demo.m $(BUILD)/release/octave $(DEMO_IMAGE) $(BUILD)/demo
+demo:
+	@$(STEP) "deps octave demo" ./tools/install-deps.sh octave demo
+	@$(MAKE) --no-print-directory $(DEMO_IMAGE)
+	@$(STEP) "build_modules into $(BUILD)/demo/modules" $(OCTAVE) --eval \
+	  "cd toolbox; build_modules('$(CURDIR)/$(BUILD)/demo/modules');"
+	$(OCTAVE) --eval "addpath('$(CURDIR)/toolbox'); addpath('$(CURDIR)/$(BUILD)/demo/modules'); \
+	  pixelgraph_demo('$(DEMO_IMAGE)', 'Output', '$(BUILD)/demo'$(if $(DEMO_OPTIONS),$(comma) $(DEMO_OPTIONS)))"
 
 dist: deps test-release test-linux32 test-win32
 	@$(STEP) dist tools/make-dist.sh $(BUILD)/dist $(BUILD)/release $(BUILD)/linux32 $(BUILD)/win32
@@ -101,7 +112,7 @@ BENCH_MIN_TIME ?= 0.2
 BENCH_FILTER ?= .
 
 bench: deps
-	$(MAKE) bench-kernels bench-host bench-report
+	$(MAKE) bench-kernels bench-host bench-symmetric bench-report
 
 bench-kernels:
 	$(call build,release,kernel_bench)
@@ -119,6 +130,19 @@ bench-host:
 	  $(BENCH_OUT)/host-default.jsonl default
 	GLIBC_TUNABLES=glibc.malloc.hugetlb=1 $(OCTAVE) bench/octave/bench_modules.m \
 	  $(BUILD)/release/octave $(BENCH_OUT)/host-hugepages.jsonl hugepages
+
+# The whole job from an image to its normalised symmetric graph (512 x 512, radius 5): the new
+# path against the chain of the five modules with Octave's (W + W') / 2 and (A + A') / 2, time
+# and peak memory, once with the default allocation and once with huge pages.
+BENCH_SYMMETRIC_REPS ?= 5
+
+bench-symmetric:
+	$(call build,release,octave)
+	@mkdir -p $(BENCH_OUT)
+	$(OCTAVE) bench/octave/bench_symmetric.m $(BUILD)/release/octave \
+	  $(BENCH_OUT)/symmetric-default.jsonl default $(BENCH_SYMMETRIC_REPS)
+	GLIBC_TUNABLES=glibc.malloc.hugetlb=1 $(OCTAVE) bench/octave/bench_symmetric.m \
+	  $(BUILD)/release/octave $(BENCH_OUT)/symmetric-hugepages.jsonl hugepages $(BENCH_SYMMETRIC_REPS)
 
 # Debian's interpreter, which sees Debian's matplotlib whatever python3 comes first on PATH.
 bench-report:

@@ -69,14 +69,29 @@ endfunction()
 
 function(pixelgraph_octave_finish modules)
   get_property(files GLOBAL PROPERTY PIXELGRAPH_OCTAVE_FILES)
-  # Beside the modules: Contents.m and the self-test a user runs after building or installing.
+  # Beside the modules: the functions written over them and what they share (toolbox/private),
+  # the self-test a user runs after building or installing, and Contents.m without the build
+  # script, which is not there.
+  file(GLOB toolbox_sources CONFIGURE_DEPENDS ${PG_SOURCE}/toolbox/*.m
+       ${PG_SOURCE}/toolbox/private/*.m)
   set(toolbox_files "")
-  foreach(f Contents.m pixelgraph_selftest.m)
-    add_custom_command(OUTPUT ${PG_OCTAVE_DIR}/${f}
-                       COMMAND ${CMAKE_COMMAND} -E copy ${PG_SOURCE}/toolbox/${f} ${PG_OCTAVE_DIR}
-                       DEPENDS ${PG_SOURCE}/toolbox/${f} VERBATIM)
-    list(APPEND toolbox_files ${PG_OCTAVE_DIR}/${f})
+  foreach(src IN LISTS toolbox_sources)
+    file(RELATIVE_PATH rel ${PG_SOURCE}/toolbox ${src})
+    get_filename_component(stem ${src} NAME_WE)
+    if(stem IN_LIST modules OR stem STREQUAL "Contents" OR stem STREQUAL "build_modules")
+      continue()
+    endif()
+    add_custom_command(OUTPUT ${PG_OCTAVE_DIR}/${rel}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${src} ${PG_OCTAVE_DIR}/${rel}
+                       DEPENDS ${src} VERBATIM)
+    list(APPEND toolbox_files ${PG_OCTAVE_DIR}/${rel})
   endforeach()
+  add_custom_command(OUTPUT ${PG_OCTAVE_DIR}/Contents.m
+                     COMMAND ${PG_SOURCE}/tools/installed-contents.sh
+                             ${PG_SOURCE}/toolbox/Contents.m ${PG_OCTAVE_DIR}/Contents.m
+                     DEPENDS ${PG_SOURCE}/toolbox/Contents.m ${PG_SOURCE}/tools/installed-contents.sh
+                     VERBATIM)
+  list(APPEND toolbox_files ${PG_OCTAVE_DIR}/Contents.m)
   add_custom_target(octave ALL DEPENDS ${files} ${toolbox_files})
   add_dependencies(check_deps octave)
   set(manifest ${CMAKE_BINARY_DIR}/manifest.txt)
@@ -116,8 +131,7 @@ function(pixelgraph_octave_finish modules)
     COMMAND ${PG_SOURCE}/tools/make-octave-pkg.sh ${manifest} ${tarball}
     DEPENDS ${PG_SOURCE}/tools/make-octave-pkg.sh ${sources} ${PIXELGRAPH_COMMON_DEPS}
             ${PG_SOURCE}/package/DESCRIPTION ${PG_SOURCE}/package/COPYING
-            ${PG_SOURCE}/package/src/Makefile ${PG_SOURCE}/toolbox/Contents.m
-            ${PG_SOURCE}/toolbox/pixelgraph_selftest.m
+            ${PG_SOURCE}/package/src/Makefile ${toolbox_sources}
             ${CMAKE_BINARY_DIR}/manifest.txt
     COMMENT "Octave package ${tarball}" VERBATIM)
   add_custom_target(octave_pkg ALL DEPENDS ${tarball})

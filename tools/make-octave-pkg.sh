@@ -22,9 +22,24 @@ for m in $modules; do
   cp "$root/modules/$m.cpp" "$stage/src/modules/"
   cp "$root/toolbox/$m.m" "$stage/inst/"
 done
-cp "$root/toolbox/Contents.m" "$root/toolbox/pixelgraph_selftest.m" "$stage/inst/"
+# The functions over the modules and what they share (toolbox/private), the self-test, and
+# Contents.m without the build script, which the package does not ship.
+functions=""
+for f in "$root"/toolbox/*.m; do
+  stem=$(basename "$f" .m)
+  case " $modules Contents build_modules pixelgraph_selftest " in
+    *" $stem "*) ;;
+    *) functions="$functions $stem" ;;
+  esac
+done
+mkdir -p "$stage/inst/private"
+for f in $functions pixelgraph_selftest; do cp "$root/toolbox/$f.m" "$stage/inst/"; done
+cp "$root"/toolbox/private/*.m "$stage/inst/private/"
+"$root/tools/installed-contents.sh" "$root/toolbox/Contents.m" "$stage/inst/Contents.m"
 {
   echo "$name >> $title"
+  echo "Segmenting images"
+  for f in $functions; do echo " $f"; done
   echo "Modules"
   for m in $modules; do echo " $m"; done
   echo "Checking"
