@@ -291,14 +291,7 @@ TEST(PacksymKernel, PatternFaults) {
         << c.name;
 }
 
-class PacksymGateway : public HostTest {
- protected:
-  // The gateway gives back every block of temporary storage, whatever the outcome.
-  void TearDown() override {
-    EXPECT_EQ(hostlayer::liveTemporaries(), 0);
-    HostTest::TearDown();
-  }
-};
+class PacksymGateway : public TemporaryStorageTest {};
 
 TEST_F(PacksymGateway, ExampleAndItsForms) {
   const Values values = {0.5, 1.5, 2, 3};

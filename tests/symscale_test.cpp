@@ -217,13 +217,7 @@ TEST(SymscaleKernel, RowIndicesBeyondTheMatrixAreRefused) {
   }
 }
 
-class SymscaleGateway : public HostTest {
- protected:
-  void TearDown() override {
-    EXPECT_EQ(hostlayer::liveTemporaries(), 0);
-    HostTest::TearDown();
-  }
-};
+class SymscaleGateway : public TemporaryStorageTest {};
 
 TEST_F(SymscaleGateway, EveryForm) {
   const Values s = {1, 0.5, 0.25, 0};

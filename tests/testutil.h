@@ -18,6 +18,16 @@ class HostTest : public ::testing::Test {
   void TearDown() override { hostlayer::reset(); }
 };
 
+// For a module that takes temporary storage: each test also ends with every block given back,
+// whatever the outcome of its calls.
+class TemporaryStorageTest : public HostTest {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(hostlayer::liveTemporaries(), 0);
+    HostTest::TearDown();
+  }
+};
+
 inline hostlayer::CallResult callModule(int nOut, const std::vector<const mxArray*>& in) {
   return hostlayer::call(mexFunction, nOut, in);
 }
