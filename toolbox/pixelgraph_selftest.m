@@ -1,7 +1,7 @@
 function failed = pixelgraph_selftest()
 %PIXELGRAPH_SELFTEST  Run the documented examples of every module and report each.
 %   PIXELGRAPH_SELFTEST calls the modules found on the path (boxreach,
-%   pathpeak, packcols, sidescale, groupsum) with the examples of their help
+%   pathpeak, packcols, packsym, sidescale, symscale, groupsum) with the examples of their help
 %   and of the README, the pixel graph of Contents.m and one refused call per
 %   module, and compares every result with the documented one exactly: class,
 %   size, sparsity, values, and for sparse results the stored pattern and the
@@ -18,9 +18,10 @@ function failed = pixelgraph_selftest()
 %   Run it after building the modules (BUILD_MODULES, make octave) or
 %   installing them (pkg install), with the modules on the path.
 %
-%   See also BOXREACH, PATHPEAK, PACKCOLS, SIDESCALE, GROUPSUM, BUILD_MODULES.
+%   See also BOXREACH, PATHPEAK, PACKCOLS, PACKSYM, SIDESCALE, SYMSCALE, GROUPSUM,
+%   BUILD_MODULES.
 
-  modules = {'boxreach', 'pathpeak', 'packcols', 'sidescale', 'groupsum'};
+  modules = {'boxreach', 'pathpeak', 'packcols', 'packsym', 'sidescale', 'symscale', 'groupsum'};
   fprintf('pixelgraph_selftest: %s modules\n', mexext());
   for k = 1:numel(modules)
     if isModule(modules{k})
@@ -52,6 +53,15 @@ function failed = pixelgraph_selftest()
     'sidescale', 'sidescale on the columns', @() sidescaleCase([], [2 5], [2 0; 4 15])
     'sidescale', 'sidescale of a full matrix refused', ...
       @() refused('sidescale', 'Input argument #1 must be of type sparse', [1 0; 2 3], [], [])
+    'packsym', 'packsym: (W + W'')/2 of a pattern', @packsymMatrix
+    'packsym boxreach', 'packsym keeps the symmetric pattern of boxreach', @packsymPattern
+    'packsym', 'packsym(1, 2) refused', @() refused('packsym', 'Three input arguments required', 1, 2)
+    'symscale', 'symscale: the normalisation and the degrees', @symscaleNormalised
+    'symscale', 'symscale by a factor vector', ...
+      @() same(symscale(sparse([0 1 0; 1 3 0; 0 0 16]), [2 1 1]), ...
+               sparse([0 2 0; 2 3 0; 0 0 16]), 4)
+    'symscale', 'symscale of a full matrix refused', ...
+      @() refused('symscale', 'W should be a sparse matrix', eye(2))
     'groupsum', 'groupsum with a group count', ...
       @() same(groupsum([1 10; 2 20; 3 30], [2 1 2], 2), [2 20; 4 40])
     'groupsum', 'groupsum with the default group count', ...
@@ -219,6 +229,25 @@ function problem = packcolsEmpty()
   % Called without an output: with empty lists there is none to assign.
   packcols(uint32([]), uint32(0), [], 3);
   problem = '';
+end
+
+function problem = packsymMatrix()
+  S = packsym(uint32([0 2 1 2]), uint32([0 2 2 4]), [0.5 1.5 2 3]);
+  problem = same(S, sparse([0.5 0 0.75; 0 0 1; 0.75 1 3]), 6);
+end
+
+function problem = packsymPattern()
+  [pairIndex, pairStart] = boxreach(1, [3 2]);
+  S = packsym(pairIndex, pairStart, double(pairIndex) + 1);
+  problem = same(nnz(S), numel(pairIndex));
+end
+
+function problem = symscaleNormalised()
+  [A, d] = symscale(sparse([0 1 0; 1 3 0; 0 0 16]));
+  problem = same(d, [1; 4; 16]);
+  if isempty(problem)
+    problem = same(A, sparse([0 0.5 0; 0.5 0.75 0; 0 0 1]), 4);
+  end
 end
 
 function problem = sidescaleCase(rowFactor, colFactor, want)

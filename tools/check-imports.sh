@@ -23,7 +23,7 @@ fail() {
 changed="mxCreateDoubleMatrix mxCreateNumericMatrix mxCreateSparse mxGetIr mxGetJc mxGetNzmax mxSetM"
 plain="mexErrMsgTxt mxGetClassID mxGetData mxGetElementSize mxGetM mxGetN mxGetNumberOfElements
   mxGetPi mxGetPr mxGetScalar mxIsChar mxIsComplex mxIsDouble mxIsEmpty mxIsInt32 mxIsLogical
-  mxIsNumeric mxIsSingle mxIsSparse mxIsUint32 mxRealloc mxSetData"
+  mxIsNumeric mxIsSingle mxIsSparse mxIsUint32 mxMalloc mxFree mxRealloc mxSetData"
 startup="__cxa_finalize __gmon_start__ _ITM_deregisterTMCloneTable _ITM_registerTMCloneTable"
 case $level in
   largeArrayDims) allowed="$plain $(printf '%s_730 ' $changed)" ;;

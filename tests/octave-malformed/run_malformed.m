@@ -335,7 +335,7 @@ function ok = symscale_valid(args, outs, nout)
   ok = issparse(A) && isa(A, 'double') && isreal(A) && isequal(size(A), size(W)) && ...
        all(all(spones(A) <= spones(W)));
   if ok && nout >= 2
-    ok = isequal(outs{2}, full(W * ones(columns(W), 1)));
+    ok = isequaln(outs{2}, full(W * ones(columns(W), 1)));  % NaN degrees included
   end
 end
 

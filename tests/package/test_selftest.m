@@ -52,7 +52,7 @@ function check_passes(folder)
     end
   end
   nPass = sum(strncmp(lines, 'PASS ', 5));
-  if nPass < 19
+  if nPass < 25
     error('only %d checks passed', nPass);
   end
   check_counts(lines, nPass, 0);
@@ -72,7 +72,7 @@ function check_reports_faults(folder, work)
   % only its help file.
   broken = fullfile(work, 'broken');
   mkdir(broken);
-  for name = {'boxreach', 'pathpeak', 'packcols'}
+  for name = {'boxreach', 'pathpeak', 'packcols', 'packsym', 'symscale'}
     copyfile(fullfile(folder, [name{1} '.mex']), broken);
   end
   copyfile(fullfile(folder, 'packcols.mex'), fullfile(broken, 'sidescale.mex'));
