@@ -1,15 +1,15 @@
 // packsym under the fuzzer: every call ends in one of the module's texts, or in a real P-by-P
 // sparse matrix of a valid host layout on the union of the pattern and its transpose, whose
 // values are (W(i,j) + W(j,i)) / 2 bit for bit; temporary storage is always given back.
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "reference.h"
 
 namespace {
 
@@ -21,6 +21,9 @@ const std::vector<std::string> kTexts = {
 };
 
 enum { inRowIndex, inColStart, inValues };
+
+const char* const kStartsBroken =
+    "column starts should begin at 0, never decrease and end at the number of row indices";
 
 // The union of a sound pattern and its transpose: a symmetric pattern.
 fuzz::Lists symmetricClosure(const fuzz::Lists& l) {
@@ -40,15 +43,12 @@ fuzz::Lists symmetricClosure(const fuzz::Lists& l) {
   return s;
 }
 
-// The lists break the pattern rules: the fault a gateway must report, or "" for none.
+// The text the module must end with for lists that break the pattern rules, or "" for none.
 std::string patternFault(const std::vector<uint32_t>& index, const std::vector<uint32_t>& start) {
   const size_t cols = start.size() - 1;
-  if (start[0] != 0 || start[cols] != index.size())
-    return "column starts should begin at 0, never decrease and end at the number of row indices";
+  if (start[0] != 0 || start[cols] != index.size()) return kStartsBroken;
   for (size_t j = 0; j < cols; ++j)
-    if (start[j + 1] < start[j])
-      return "column starts should begin at 0, never decrease and end at the number of row "
-             "indices";
+    if (start[j + 1] < start[j]) return kStartsBroken;
   for (size_t j = 0; j < cols; ++j)
     for (uint32_t e = start[j]; e < start[j + 1]; ++e) {
       if (index[e] >= cols)
@@ -59,13 +59,14 @@ std::string patternFault(const std::vector<uint32_t>& index, const std::vector<u
   return "";
 }
 
-// A pattern over P pixels (sound most of the time, symmetric in one variant), values to match.
-void readStructured(fuzz::Reader& in, Call* c) {
+// A pattern over P pixels (sound most of the time, made symmetric in one variant) and values to
+// match; any input may instead be a generic array.
+void readStructured(fuzz::Input& in, Call* c) {
   const uint64_t cols = fuzz::readDim(in) % 33;
   fuzz::Lists l = fuzz::readLists(in, int64_t(cols), int64_t(cols));
   if ((c->mode >> 2) & 1 && patternFault(l.index, l.start).empty()) l = symmetricClosure(l);
   for (int k = 0; k < c->nIn; ++k) {
-    const uint8_t form = in.byte();
+    const uint8_t form = fuzz::byte(in);
     if (form >= 0xF0 || k > inValues) {
       c->in.push_back(fuzz::readArray(in));
     } else if (k == inRowIndex) {
@@ -104,7 +105,9 @@ void judge(const Call& c, const fuzz::Outcome& o) {
   const ArraySpec& ri = c.in[inRowIndex];
   const ArraySpec& cs = c.in[inColStart];
   const ArraySpec& vs = c.in[inValues];
-  auto expectError = [&](const char* text) { fuzz::expect(c, r.failed && r.error == text, text); };
+  auto expectError = [&](const std::string& text) {
+    fuzz::expect(c, r.failed && r.error == text, ("not reported: " + text).c_str());
+  };
   if (!listClass(ri)) return expectError("row indices should be a full int32 or uint32 array");
   if (!listClass(cs)) return expectError("column starts should be a full int32 or uint32 array");
   if (!vs.fullDouble() || vs.complex)
@@ -117,40 +120,35 @@ void judge(const Call& c, const fuzz::Outcome& o) {
   for (uint64_t k = 0; k < ri.count(); ++k) index.push_back(bitsOf(ri, k));
   for (uint64_t k = 0; k < cs.count(); ++k) start.push_back(bitsOf(cs, k));
   const std::string fault = patternFault(index, start);
-  if (!fault.empty()) return expectError(fault.c_str());
+  if (!fault.empty()) return expectError(fault);
   if (r.failed) return fuzz::expectOwnError(c, o, kTexts, false);
 
   fuzz::expectNoIgnoredFailure(c, o);
-  // (W + W') / 2 cell by cell: (column, row) -> (W(row, column), W(column, row)).
-  const size_t cols = start.size() - 1;
-  std::map<std::pair<uint64_t, uint64_t>, std::pair<const double*, const double*>> cells;
-  for (size_t j = 0; j < cols; ++j)
-    for (uint32_t e = start[j]; e < start[j + 1]; ++e) {
-      cells[{j, index[e]}].first = &vs.re[e];
-      cells[{index[e], j}].second = &vs.re[e];
-    }
+  const int64_t cols = int64_t(start.size()) - 1;
+  const support::SparseLists want =
+      support::packsymHalfSum(cols, index.data(), start.data(), vs.re.data());
+  const size_t entries = want.rowIndex.size();
   const mxArray* s = r.out[0];
   fuzz::expect(c, s && mxIsSparse(s) && mxGetClassID(s) == mxDOUBLE_CLASS && !mxIsComplex(s),
                "the result is not a real double sparse matrix");
   const std::string layout = fuzz::sparseLayoutProblem(s);
   if (!layout.empty()) fuzz::finding(c, "invalid sparse layout: " + layout);
-  fuzz::expect(c, mxGetM(s) == cols && mxGetN(s) == cols, "the result is not P-by-P");
-  fuzz::expect(c, uint64_t(mxGetNzmax(s)) == std::max<uint64_t>(cells.size(), 1),
+  fuzz::expect(c, int64_t(mxGetM(s)) == cols && int64_t(mxGetN(s)) == cols,
+               "the result is not P-by-P");
+  // The host layer gives every sparse array room for at least one entry.
+  fuzz::expect(c, uint64_t(mxGetNzmax(s)) == std::max<uint64_t>(entries, 1),
                "the capacity is not the size of the union");
   const mwIndex* jc = mxGetJc(s);
   const mwIndex* ir = mxGetIr(s);
   const double* pr = mxGetPr(s);
-  fuzz::expect(c, uint64_t(jc[cols]) == cells.size(), "the result is not the union");
-  size_t k = 0;
-  for (const auto& [at, v] : cells) {
-    const double a = v.first ? *v.first : 0.0, b = v.second ? *v.second : 0.0;
-    const double sum = v.first && v.second ? a + b : (v.first ? a + 0.0 : 0.0 + b);
-    fuzz::expect(c, uint64_t(ir[k]) == at.second, "a row of the union differs");
-    fuzz::expect(c, k >= uint64_t(jc[at.first]) && k < uint64_t(jc[at.first + 1]),
-                 "an entry of the union in another column");
-    fuzz::expect(c, fuzz::sameBits(pr[k], sum / 2.0), "a value is not (W(i,j) + W(j,i)) / 2");
-    ++k;
-  }
+  bool same = true;
+  for (int64_t j = 0; j <= cols; ++j) same &= int64_t(jc[j]) == want.colStart[size_t(j)];
+  fuzz::expect(c, same, "the column starts are not those of the union");
+  for (size_t k = 0; k < entries; ++k) same &= int64_t(ir[k]) == want.rowIndex[k];
+  fuzz::expect(c, same, "the row indices are not those of the union");
+  // Which NaN a sum of NaNs gives is the processor's choice.
+  for (size_t k = 0; k < entries; ++k) same &= support::sameOrBothNaN(pr[k], want.values[k]);
+  fuzz::expect(c, same, "a value is not (W(i,j) + W(j,i)) / 2");
 }
 
 }  // namespace

@@ -46,32 +46,11 @@ struct Pattern {
 };
 
 // The result as column-compressed lists.
-struct Result {
-  Indices colStart, rowIndex;
-  Values values;
-};
+using Result = support::SparseLists;
 
-// (W + W') / 2 entry by entry: the union of the two patterns; where both hold an entry its sum,
-// else the one value plus +0 (Octave's sparse sum), halved.
+// (W + W') / 2 entry by entry (tests/support/reference.h).
 Result reference(const Pattern& p) {
-  std::map<std::pair<int64_t, int64_t>, std::pair<const double*, const double*>> cells;
-  for (int64_t j = 0; j < p.cols; ++j)
-    for (uint32_t e = p.colStart[j]; e < p.colStart[j + 1]; ++e) {
-      const int64_t i = p.rowIndex[e];
-      cells[{j, i}].first = &p.values[e];   // W(i, j)
-      cells[{i, j}].second = &p.values[e];  // W'(j, i)
-    }
-  Result r;
-  r.colStart.assign(size_t(p.cols) + 1, 0);
-  for (const auto& [at, v] : cells) {
-    const double a = v.first ? *v.first : 0.0, b = v.second ? *v.second : 0.0;
-    const double sum = v.first && v.second ? a + b : (v.first ? a + 0.0 : 0.0 + b);
-    r.rowIndex.push_back(at.second);
-    r.values.push_back(sum / 2.0);
-    ++r.colStart[size_t(at.first) + 1];
-  }
-  for (int32_t j = 0; j < p.cols; ++j) r.colStart[j + 1] += r.colStart[j];
-  return r;
+  return support::packsymHalfSum(p.cols, p.rowIndex.data(), p.colStart.data(), p.values.data());
 }
 
 // Runs the kernel steps as the gateway does, with index type Index for the result. Storage
@@ -291,7 +270,14 @@ TEST(PacksymKernel, PatternFaults) {
         << c.name;
 }
 
-class PacksymGateway : public TemporaryStorageTest {};
+class PacksymGateway : public HostTest {
+ protected:
+  // The gateway gives back every block of temporary storage, whatever the outcome.
+  void TearDown() override {
+    EXPECT_EQ(hostlayer::liveTemporaries(), 0);
+    HostTest::TearDown();
+  }
+};
 
 TEST_F(PacksymGateway, ExampleAndItsForms) {
   const Values values = {0.5, 1.5, 2, 3};

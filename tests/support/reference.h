@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "frame.h"
@@ -108,6 +110,40 @@ inline std::vector<double> groupsumSums(const double* data, int64_t rows, int64_
       sums[static_cast<size_t>(g + j * groups)] += data[i + j * rows];
   }
   return sums;
+}
+
+// A sparse result as column-compressed lists.
+struct SparseLists {
+  std::vector<int64_t> colStart, rowIndex;
+  std::vector<double> values;
+};
+
+// packsym: (W + W') / 2 for the cols-by-cols matrix W of a sound pattern (rowIndex, colStart)
+// and its values, on the union of the pattern and its transpose, entry by entry as Octave's
+// sparse sum does it: where both W(i,j) and W(j,i) are stored their sum, else the one value plus
+// +0, halved.
+inline SparseLists packsymHalfSum(int64_t cols, const uint32_t* rowIndex, const uint32_t* colStart,
+                                  const double* values) {
+  // (column, row) of the result -> (W(row, column), W(column, row)), null where not stored.
+  std::map<std::pair<int64_t, int64_t>, std::pair<const double*, const double*>> cells;
+  for (int64_t j = 0; j < cols; ++j)
+    for (uint32_t e = colStart[j]; e < colStart[j + 1]; ++e) {
+      const int64_t i = rowIndex[e];
+      cells[{j, i}].first = &values[e];
+      cells[{i, j}].second = &values[e];
+    }
+  SparseLists r;
+  r.colStart.assign(static_cast<size_t>(cols) + 1, 0);
+  for (const auto& [at, v] : cells) {
+    const double a = v.first ? *v.first : 0.0, b = v.second ? *v.second : 0.0;
+    const double sum = v.first && v.second ? a + b : (v.first ? a + 0.0 : 0.0 + b);
+    r.rowIndex.push_back(at.second);
+    r.values.push_back(sum / 2.0);
+    ++r.colStart[static_cast<size_t>(at.first) + 1];
+  }
+  for (int64_t j = 0; j < cols; ++j)
+    r.colStart[static_cast<size_t>(j) + 1] += r.colStart[static_cast<size_t>(j)];
+  return r;
 }
 
 }  // namespace support
