@@ -1,0 +1,31 @@
+"""pixelgraph: sparse graphs over the pixels of a 2-D grid, for NumPy and SciPy.
+
+The five modules of the Octave toolkit, from the same C++ kernels and with the same results bit
+for bit: ``boxreach`` (window neighbour lists), ``pathpeak`` (path-maximum pair weights),
+``packcols`` (sparse assembly), ``sidescale`` (diagonal scaling of a sparse matrix) and
+``groupsum`` (group row sums); ``boxreach_into`` and ``pathpeak_into`` fill lines of pixels
+into shared outputs from several threads. Pixels are numbered column by column unless a
+function is given ``order='C'``. Every kernel runs with the interpreter's lock released.
+See docs/python.md in the project for the rules on types, copies and pixel order.
+"""
+from ._modules import (
+    boxreach,
+    boxreach_into,
+    boxreach_starts,
+    groupsum,
+    packcols,
+    pathpeak,
+    pathpeak_into,
+    sidescale,
+)
+
+__all__ = [
+    "boxreach",
+    "boxreach_into",
+    "boxreach_starts",
+    "groupsum",
+    "packcols",
+    "pathpeak",
+    "pathpeak_into",
+    "sidescale",
+]
