@@ -4,10 +4,13 @@ The five modules of the Octave toolkit, from the same C++ kernels and with the s
 for bit: ``boxreach`` (window neighbour lists), ``pathpeak`` (path-maximum pair weights),
 ``packcols`` (sparse assembly), ``sidescale`` (diagonal scaling of a sparse matrix) and
 ``groupsum`` (group row sums); ``boxreach_into`` and ``pathpeak_into`` fill lines of pixels
-into shared outputs from several threads. Pixels are numbered column by column unless a
-function is given ``order='C'``. Every kernel runs with the interpreter's lock released.
+into shared outputs from several threads. ``affinity`` and ``segment`` take an image to its
+symmetric pixel graph and to segments (``edge_map`` is their default edge strength). Pixels
+are numbered column by column unless a function is given ``order='C'``. Every kernel runs
+with the interpreter's lock released.
 See docs/python.md in the project for the rules on types, copies and pixel order.
 """
+from ._graph import affinity, edge_map, segment
 from ._modules import (
     boxreach,
     boxreach_into,
@@ -20,6 +23,9 @@ from ._modules import (
 )
 
 __all__ = [
+    "affinity",
+    "edge_map",
+    "segment",
     "boxreach",
     "boxreach_into",
     "boxreach_starts",

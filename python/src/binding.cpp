@@ -280,13 +280,21 @@ py::array pathpeak(int64_t rows, const py::array& valueMap, const py::array& pai
   const double* labels = optional<double>(mask, pixels, "mask");
   const int64_t pairs = pairIndex.size();
   int fault = kPatternSound;
+  bool covered = false;
   {
     py::gil_scoped_release unlocked;
     fault = pathpeakPatternFault(static_cast<int32_t>(pixels), index, start, pairs);
+    // Entries that no range covers weigh 0. When the ranges follow one another from the first
+    // entry to the last, as boxreach makes them, the kernel writes every entry, and the output
+    // need not be zeroed first (numpy then also backs it with huge pages, which calloc's zeroed
+    // pages are not).
+    covered = start[0] == 0 && start[pixels] == pairs;
+    for (int64_t p = 0; covered && p < pixels; ++p) covered = start[p] <= start[p + 1];
   }
   throwPatternFault(fault);
   if (pairs > kInt32Max) throw py::value_error(textOf(pathpeakTexts(), "kNoMemory"));
-  py::array weight = zeros(py::make_tuple(pairs), "float64");
+  py::array weight = covered ? py::array(py::array_t<double>(static_cast<py::ssize_t>(pairs)))
+                             : zeros(py::make_tuple(pairs), "float64");
   double* out = static_cast<double*>(weight.mutable_data());
   {
     py::gil_scoped_release unlocked;
@@ -464,12 +472,20 @@ bool integerLabelsInRange(const Labels& labels, int64_t count, int32_t groupCoun
 void addRows(const char* base, int64_t rows, int64_t cols, int64_t rowStride, int64_t colStride,
              const Labels& l, int32_t groupCount, double* out) {
   const bool columnMajor = rowStride == sizeof(double) && (cols < 2 || colStride == 8 * rows);
-  if (columnMajor && l.kind == 'd') {
+  if (columnMajor) {
+    // Integer labels become doubles first: a pass over the labels, not over the data.
+    std::vector<double> converted;
+    if (l.kind != 'd') {
+      converted.resize(static_cast<size_t>(rows));
+      for (int64_t i = 0; i < rows; ++i) converted[size_t(i)] = l.at(i);
+    }
     groupsumKernel(reinterpret_cast<const double*>(base), static_cast<int32_t>(rows),
-                   static_cast<int32_t>(cols), static_cast<const double*>(l.data), groupCount, out);
+                   static_cast<int32_t>(cols),
+                   l.kind == 'd' ? static_cast<const double*>(l.data) : converted.data(),
+                   groupCount, out);
     return;
   }
-  // Any other layout, or integer labels: blocks of rows in the kernel's form, each added into
+  // Any other layout: blocks of rows in the kernel's form, each added into
   // the sums after the rows before it, so that every sum takes its rows in ascending order, as
   // in one call.
   const int64_t block = std::max<int64_t>(64, 32768 / std::max<int64_t>(cols, 1));

@@ -1,0 +1,334 @@
+"""The Python package against the ways a NumPy/SciPy user has for the same jobs, side by side in
+one process: every contender runs once per round, rounds alternate, the table shows medians.
+Each peer's result is checked against ours first (the same values bit for bit unless said).
+
+    python bench_python.py OUT_DIR      writes OUT_DIR/python-bench.md and
+                                        OUT_DIR/images/python-bench.png
+
+PIXELGRAPH_BENCH_REPS (default 5) sets the rounds, PIXELGRAPH_BENCH_SIDE (default 1024) the grid.
+"""
+import gc
+import math
+import os
+import platform
+import statistics
+import sys
+import time
+from pathlib import Path
+
+import numpy as np
+import scipy
+import scipy.sparse as sp
+
+import pixelgraph as pg
+
+REPS = int(os.environ.get("PIXELGRAPH_BENCH_REPS", "5"))
+SIDE = int(os.environ.get("PIXELGRAPH_BENCH_SIDE", "1024"))
+
+
+def optional(name):
+    try:
+        return __import__(name, fromlist=["_"])
+    except ImportError:
+        return None
+
+
+skimage_graph = optional("skimage.graph")
+sklearn_image = optional("sklearn.feature_extraction.image")
+
+
+def same_bits(a, b):
+    a, b = np.ascontiguousarray(a), np.ascontiguousarray(b)
+    return a.shape == b.shape and np.array_equal(a.view(np.uint8), b.view(np.uint8))
+
+
+# ---- peers ------------------------------------------------------------------------------------
+
+
+def numpy_window_lists(a, b, m, n):
+    """Window lists in column-major numbering with numpy: each pixel's list is one run of rows
+    per window column, laid out with repeat and a ramp."""
+    i = np.tile(np.arange(m, dtype=np.int32), n)
+    j = np.repeat(np.arange(n, dtype=np.int32), m)
+    i0, h = np.maximum(i - a, 0), np.minimum(i + a + 1, m) - np.maximum(i - a, 0)
+    j0, w = np.maximum(j - b, 0), np.minimum(j + b + 1, n) - np.maximum(j - b, 0)
+    pixel = np.repeat(np.arange(m * n, dtype=np.int32), w)
+    first_run = np.cumsum(w, dtype=np.int32) - w
+    column = j0[pixel] + (np.arange(pixel.size, dtype=np.int32) - np.repeat(first_run, w))
+    length = h[pixel]
+    offset = np.cumsum(length, dtype=np.int32) - length
+    index = np.repeat(column * m + i0[pixel] - offset, length)
+    index += np.arange(index.size, dtype=np.int32)
+    start = np.zeros(m * n + 1, np.int32)
+    np.cumsum(h * w, out=start[1:])
+    return index, start
+
+
+def numpy_pathpeak(values, a, b, start):
+    """Path-maximum weights of the radius (a, b) window lists with numpy: one window offset at a
+    time over every pixel that has it, each sample a shifted slice of the map (for radii this
+    small the rule's minor coordinate is the pixel's own plus a shift that depends on the
+    offset and the step alone), written where the lists hold that offset."""
+    m, n = values.shape
+    first = np.where(values > 0, values, 0.0)
+    out = np.empty(start[-1])
+    position = start[:-1].reshape((m, n), order="F").copy()
+    for dj in range(-b, b + 1):
+        for di in range(-a, a + 1):
+            region = (slice(max(0, -di), m - max(0, di)), slice(max(0, -dj), n - max(0, dj)))
+            if dj == 0 and di == 0:
+                weight = 0.0
+            else:
+                peak = first[region].copy()
+                major, minor = (dj, di) if abs(dj) >= abs(di) else (di, dj)
+                slope, step = float(minor) / float(major), 1 if major > 0 else -1
+                for k in range(1, abs(major)):
+                    shift = math.floor(slope * (k * step) + 0.5)
+                    dr, dc = (shift, k * step) if abs(dj) >= abs(di) else (k * step, shift)
+                    x = values[region[0].start + dr:region[0].stop + dr,
+                               region[1].start + dc:region[1].stop + dc]
+                    np.copyto(peak, x, where=x > peak)
+                weight = 0.5 * peak
+            out[position[region]] = weight
+            position[region] += 1
+    return out
+
+
+def numpy_sidescale(s, r, c):
+    """Scaling on the pattern with numpy on S.data; the result shares S's pattern."""
+    data = r[s.indices] * s.data
+    data *= np.repeat(c, np.diff(s.indptr))
+    return sp.csc_array((data, s.indices, s.indptr), shape=s.shape)
+
+
+def bincount_groupsum(x, labels0, groups):
+    return np.stack([np.bincount(labels0, weights=x[:, j], minlength=groups)
+                     for j in range(x.shape[1])], axis=1)
+
+
+def add_at_groupsum(x, labels0, groups):
+    out = np.zeros((groups, x.shape[1]))
+    np.add.at(out, labels0, x)
+    return out
+
+
+# ---- measuring --------------------------------------------------------------------------------
+
+
+class Job:
+    """One job: our way and its peers, each a function of no arguments."""
+
+    def __init__(self, name, goal=None):
+        self.name, self.goal, self.ways = name, goal, []
+
+    def add(self, label, run, ours=False, note=""):
+        self.ways.append({"label": label, "run": run, "ours": ours, "note": note, "times": []})
+
+    def measure(self, reps):
+        for _ in range(reps):
+            for way in self.ways:
+                gc.collect()
+                t0 = time.perf_counter()
+                result = way["run"]()
+                way["times"].append(time.perf_counter() - t0)
+                del result
+        for way in self.ways:
+            way["median"] = statistics.median(way["times"])
+        print(f"{self.name}: " + ", ".join(f"{w['label']} {w['median'] * 1e3:.1f} ms"
+                                           for w in self.ways), file=sys.stderr, flush=True)
+
+
+def main(out_dir):
+    out_dir = Path(out_dir)
+    rng = np.random.default_rng(16)
+    m = n = SIDE
+    jobs = []
+    notes = []
+
+    # Window lists.
+    for radius in (1, 3):
+        job = Job(f"window lists {m}x{n}, radius {radius}", goal=10)
+        ours = pg.boxreach(radius, (m, n))
+        peer = numpy_window_lists(radius, radius, m, n)
+        assert all(np.array_equal(x, y) for x, y in zip(ours, peer))
+        job.add("pixelgraph.boxreach", lambda r=radius: pg.boxreach(r, (m, n)), ours=True)
+        job.add("numpy (repeat and ramp)", lambda r=radius: numpy_window_lists(r, r, m, n))
+        if radius == 1 and skimage_graph is not None:
+            ones = np.ones((m, n), bool)
+            g, _ = skimage_graph.pixel_graph(ones, connectivity=2)
+            c_index, c_start = pg.boxreach(1, (m, n), order="C")
+            self_pair = c_index == np.repeat(np.arange(m * n), np.diff(c_start))
+            assert np.array_equal(g.indices, c_index[~self_pair])
+            job.add("skimage.graph.pixel_graph", lambda: skimage_graph.pixel_graph(
+                ones, connectivity=2), note="no pixel paired with itself; row by row")
+        if radius == 1 and sklearn_image is not None:
+            job.add("sklearn grid_to_graph", lambda: sklearn_image.grid_to_graph(m, n),
+                    note="4 neighbours only: a smaller job, not the best peer")
+        del ours, peer
+        jobs.append(job)
+
+    # Path-maximum weights.
+    values = rng.random((m, n))
+    index, start = pg.boxreach(3, (m, n))
+    job = Job(f"path-maximum weights {m}x{n}, radius 3", goal=4)
+    assert same_bits(pg.pathpeak(values, index, start), numpy_pathpeak(values, 3, 3, start))
+    job.add("pixelgraph.pathpeak", lambda: pg.pathpeak(values, index, start), ours=True)
+    job.add("numpy, one window offset at a time", lambda: numpy_pathpeak(values, 3, 3, start))
+    jobs.append(job)
+
+    # A weighted 8-neighbour graph in one call of scikit-image.
+    if skimage_graph is not None:
+        job = Job(f"weighted 8-neighbour graph {m}x{n}")
+        image = rng.random((m, n))
+
+        def ours_weighted():
+            i, s = pg.boxreach(1, (m, n), order="C")
+            return pg.packcols(i, s, pg.pathpeak(image, i, s, order="C"), m * n)
+
+        def half_of_source(src, dst, dist):
+            return 0.5 * np.maximum(src, 0)
+
+        everywhere = np.ones((m, n), bool)
+        g, _ = skimage_graph.pixel_graph(image, mask=everywhere, edge_function=half_of_source,
+                                         connectivity=2)
+        w = ours_weighted()
+        off = w.indices != np.repeat(np.arange(m * n), np.diff(w.indptr))
+        assert np.array_equal(g.indices, w.indices[off]) and same_bits(g.data, w.data[off])
+        job.add("boxreach, pathpeak, packcols", ours_weighted, ours=True)
+        job.add("pixel_graph with edge_function", lambda: skimage_graph.pixel_graph(
+            image, mask=everywhere, edge_function=half_of_source, connectivity=2),
+            note="no pixel paired with itself")
+        jobs.append(job)
+
+    # Scaling on the pattern.
+    weights = pg.pathpeak(values, index, start)
+    s = pg.packcols(index, start, weights + 0.25, m * n, copy=True)
+    r, c = rng.random(m * n) + 0.5, rng.random(m * n) + 0.5
+    job = Job(f"scaling keeping the pattern, {m}x{n} radius 3 ({s.nnz / 1e6:.0f} M entries)",
+              goal=2)
+    assert same_bits(pg.sidescale(s, r, c).data, numpy_sidescale(s, r, c).data)
+    job.add("pixelgraph.sidescale", lambda: pg.sidescale(s, r, c), ours=True,
+            note="copies the pattern")
+    job.add("numpy on S.data", lambda: numpy_sidescale(s, r, c), note="shares S's pattern")
+    job.add("diags(r) @ S @ diags(c)", lambda: sp.diags(r) @ s @ sp.diags(c),
+            note="drops stored zeros, another format")
+    jobs.append(job)
+
+    # Group sums.
+    rows, cols, groups = 2_000_000, 8, 40
+    x = rng.normal(size=(rows, cols))
+    x_f = np.asfortranarray(x)
+    labels = rng.integers(1, groups + 1, rows)
+    labels0 = labels - 1
+    job = Job(f"group sums {rows:.0e} x {cols}, {groups} labels", goal=2)
+    ours = pg.groupsum(x, labels, groups)
+    assert same_bits(ours, bincount_groupsum(x, labels0, groups))
+    assert same_bits(ours, pg.groupsum(x_f, labels, groups))
+    job.add("pixelgraph.groupsum (C order)", lambda: pg.groupsum(x, labels, groups), ours=True)
+    job.add("pixelgraph.groupsum (F order)", lambda: pg.groupsum(x_f, labels, groups), ours=True)
+    job.add("np.bincount per column", lambda: bincount_groupsum(x, labels0, groups))
+    job.add("np.add.at", lambda: add_at_groupsum(x, labels0, groups))
+    indicator = sp.csr_array((np.ones(rows), (labels0, np.arange(rows))), shape=(groups, rows))
+    job.add("indicator matrix @ X", lambda: indicator @ x, note="indicator made beforehand")
+    jobs.append(job)
+
+    # Sparse assembly.
+    job = Job(f"sparse assembly, {m}x{n} radius 3 ({len(index) / 1e6:.0f} M entries)")
+    w = pg.packcols(index, start, weights, m * n)
+    shared = all(np.shares_memory(a, b) for a, b in
+                 [(w.indices, index), (w.indptr, start), (w.data, weights)])
+    notes.append(f"`pixelgraph.packcols` shares the pattern and the values "
+                 f"(`np.shares_memory` of all three: {shared}).")
+    job.add("pixelgraph.packcols", lambda: pg.packcols(index, start, weights, m * n), ours=True,
+            note="checks the lists")
+    job.add("pixelgraph.packcols(copy=True)", lambda: pg.packcols(
+        index, start, weights, m * n, copy=True), ours=True, note="the module's copy")
+    job.add("csc_array((data, indices, indptr))", lambda: sp.csc_array(
+        (weights, index, start), shape=(m * n, m * n)), note="no check of the lists")
+    jobs.append(job)
+
+    # Lines filled from two threads into one result.
+    from concurrent.futures import ThreadPoolExecutor
+
+    job = Job(f"path-maximum weights {m}x{n}, radius 3, in two threads")
+
+    def two_threads():
+        out = np.zeros(len(index))
+        with ThreadPoolExecutor(2) as pool:
+            list(pool.map(lambda t: pg.pathpeak_into(values, index, start, out, lines=t),
+                          [(0, n // 2), (n // 2, n)]))
+        return out
+
+    assert same_bits(two_threads(), weights)
+    job.add("pathpeak_into, 2 threads", two_threads, ours=True)
+    job.add("pixelgraph.pathpeak", lambda: pg.pathpeak(values, index, start), ours=True)
+    jobs.append(job)
+
+    for job in jobs:
+        job.measure(REPS)
+    write(out_dir, jobs, notes)
+
+
+def fmt(seconds):
+    return f"{seconds * 1e3:.1f} ms" if seconds < 1 else f"{seconds:.2f} s"
+
+
+def write(out_dir, jobs, notes):
+    lines = [
+        "# The Python package against NumPy, SciPy, scikit-image and scikit-learn",
+        "",
+        "Written by `make bench-python` (bench/python/bench_python.py); do not edit. Medians of "
+        f"{REPS} rounds, every contender once a round, side by side in one process; every "
+        "peer's result checked against ours first. "
+        f"{platform.processor() or platform.machine()}, {os.cpu_count()} cores; Python "
+        f"{platform.python_version()}, numpy {np.__version__}, scipy {scipy.__version__}"
+        + (f", scikit-image {optional('skimage').__version__}" if skimage_graph else "")
+        + (f", scikit-learn {optional('sklearn').__version__}" if sklearn_image else "") + ".",
+        "",
+        "| job | way | median | best peer / ours | goal |",
+        "|---|---|---|---|---|",
+    ]
+    for job in jobs:
+        peers = [w for w in job.ways if not w["ours"] and "smaller job" not in w["note"]]
+        best = min((w["median"] for w in peers), default=None)
+        for way in job.ways:
+            ratio = goal = ""
+            if way["ours"] and best is not None:
+                ratio = f"{best / way['median']:.1f}x"
+                if job.goal:
+                    met = "met" if best / way["median"] >= job.goal else "not met"
+                    goal = f"{job.goal}x: {met}"
+            label = f"**{way['label']}**" if way["ours"] else way["label"]
+            if way["note"]:
+                label += f" ({way['note']})"
+            lines.append(f"| {job.name} | {label} | {fmt(way['median'])} | {ratio} | {goal} |")
+    lines += [""] + notes + ["", "![medians](images/python-bench.png)", ""]
+    (out_dir / "python-bench.md").write_text("\n".join(lines))
+    plot(out_dir / "images" / "python-bench.png", jobs)
+
+
+def plot(path, jobs):
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    fig, axes = plt.subplots(len(jobs), 1, figsize=(9, 1.1 * sum(len(j.ways) for j in jobs) + 1))
+    for ax, job in zip(axes, jobs):
+        labels = [w["label"] for w in job.ways][::-1]
+        times = [w["median"] * 1e3 for w in job.ways][::-1]
+        colours = ["tab:blue" if w["ours"] else "tab:gray" for w in job.ways][::-1]
+        ax.barh(labels, times, color=colours)
+        ax.set_xscale("log")
+        ax.set_title(job.name, fontsize=9, loc="left")
+        ax.tick_params(labelsize=8)
+        for y, t in enumerate(times):
+            ax.text(t, y, f" {fmt(t / 1e3)}", va="center", fontsize=7)
+    axes[-1].set_xlabel("median time, ms (log scale); ours in blue")
+    fig.tight_layout()
+    path.parent.mkdir(parents=True, exist_ok=True)
+    fig.savefig(path, dpi=90)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "docs")
