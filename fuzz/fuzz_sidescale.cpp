@@ -21,41 +21,6 @@ const std::vector<std::string> kTexts = {
 
 enum { inS, inRowFactor, inColFactor };
 
-// A factor of the length a side needs, in one of the shapes that have it (or a wrong one).
-ArraySpec readFactor(fuzz::Reader& in, uint64_t length) {
-  const uint8_t form = in.byte();
-  uint64_t m = length, n = 1;
-  switch (form % 8) {
-    case 0:
-      break;
-    case 1:
-      std::swap(m, n);
-      break;
-    case 2:
-      m = n = 0;
-      break;
-    case 3:
-      m = 0;
-      n = length;
-      break;
-    case 4:
-      m = n = 1;
-      break;
-    case 5:
-      n = length ? 1 + in.byte() % length : 0;  // the larger dimension is still the length
-      break;
-    case 6:
-      m = length + 1;
-      break;
-    default:
-      return fuzz::readArray(in);
-  }
-  std::vector<double> v;
-  fuzz::readValues(in, size_t(m * n), &v);
-  const mxClassID cls = form >= 0xF0 ? fuzz::classTable()[form & 0x0F] : mxDOUBLE_CLASS;
-  return fuzz::denseSpec(cls, m, n, v);
-}
-
 void readStructured(fuzz::Reader& in, Call* c) {
   for (int k = 0; k < c->nIn; ++k) {
     if (k == inS) {
@@ -82,9 +47,9 @@ void readStructured(fuzz::Reader& in, Call* c) {
       }
       c->in.push_back(s);
     } else if (k == inRowFactor) {
-      c->in.push_back(readFactor(in, c->in[inS].m % 33));
+      c->in.push_back(fuzz::readFactor(in, c->in[inS].m % 33));
     } else if (k == inColFactor) {
-      c->in.push_back(readFactor(in, c->in[inS].n % 33));
+      c->in.push_back(fuzz::readFactor(in, c->in[inS].n % 33));
     } else {
       c->in.push_back(fuzz::readArray(in));
     }

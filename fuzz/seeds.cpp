@@ -266,10 +266,84 @@ std::vector<Call> groupsumSeeds() {
   };
 }
 
+std::vector<Call> packsymSeeds() {
+  const ArraySpec index = u32({0, 2, 1, 2});
+  const ArraySpec start = u32({0, 2, 2, 4});
+  const ArraySpec values = row({0.5, 1.5, 2, 3});
+  // The window pairs of a 3-by-2 grid at radius 1: a symmetric pattern.
+  const ArraySpec windowIndex =
+      u32({0, 1, 3, 4, 0, 1, 2, 3, 4, 5, 1, 2, 4, 5, 0, 1, 3, 4, 0, 1, 2, 3, 4, 5, 1, 2, 4, 5});
+  const ArraySpec windowStart = u32({0, 4, 10, 14, 18, 24, 28});
+  std::vector<double> windowValues(28);
+  for (size_t k = 0; k < windowValues.size(); ++k) windowValues[k] = 0.25 * double(k % 7);
+  return {
+      call(1, {index, start, values}),
+      call(0, {index, start, values}),
+      call(1, {index, start, values}, 1),
+      call(1, {index, start, values}, 2),
+      call(1, {index, start, values}, 3),
+      call(1, {windowIndex, windowStart, col(windowValues)}),
+      call(1, {windowIndex, windowStart, col(windowValues)}, 2),
+      call(1, {i32({0, 2, 1, 2}), i32({0, 2, 2, 4}), values}),
+      call(1, {u32({1, 0, 2}), u32({0, 1, 2, 3}), row({1, -1, 0})}),
+      call(1, {u32({0, 1}), u32({0, 1, 2}), row({kNaN, -0.0})}),
+      call(1, {u32({0, 0}), u32({0, 1, 2}), row({1.7976931348623157e308, 1.7976931348623157e308})}),
+      call(1, {u32({}), u32({0}), empty()}),
+      call(1, {u32({}), u32({0, 0, 0}), empty()}),
+      call(1, {index, start}),
+      call(2, {index, start}),
+      call(2, {index, start, values}),
+      call(1, {dbl(1, 4, {0, 2, 1, 2}), start, values}),
+      call(1, {index, dbl(1, 4, {0, 2, 2, 4}), values}),
+      call(1, {index, start, typed(mxSINGLE_CLASS, 1, 4, {0.5, 1.5, 2, 3})}),
+      call(1, {index, start, cplx(1, 4, {0.5, 1.5, 2, 3}, {1, 1, 1, 1})}),
+      call(1, {index, u32({}), values}),
+      call(1, {index, start, row({1, 2, 3})}),
+      call(1, {index, u32({1, 2, 2, 4}), values}),
+      call(1, {u32({0, 3, 1, 2}), start, values}),
+      call(1, {u32({2, 0, 1, 2}), start, values}),
+  };
+}
+
+std::vector<Call> symscaleSeeds() {
+  // W = [0 1 0 0; 1 3 0 0; 0 0 16 0; 0 0 0 0] with a stored zero at (3,3).
+  const ArraySpec w = fuzz::sparseSpec(4, 4, {0, 1, 3, 4, 5}, {1, 0, 1, 2, 3}, {1, 1, 3, 16, 0});
+  const ArraySpec s = row({1, 0.5, 0.25, 0});
+  return {
+      call(1, {w, s}),
+      call(2, {w, s}),
+      call(0, {w, s}),
+      call(2, {w}),
+      call(1, {w}),
+      call(1, {w, s}, 1),
+      call(2, {w, s}, 2),
+      call(1, {w}, 1),
+      call(1, {w}, 2),
+      call(2, {w}, 3),
+      call(2, {fuzz::sparseSpec(2, 2, {0, 1, 2}, {1, 0}, {3, 3}), row({0.7, 0.9})}),
+      call(2, {fuzz::sparseSpec(0, 0, {0}, {}, {})}),
+      call(2, {fuzz::sparseSpec(3, 3, {0, 0, 0, 0}, {}, {}, {}, 4)}),
+      call(1, {w, col({1, 0.5, 0.25, 0})}),
+      call(1, {fuzz::sparseSpec(2, 2, {0, 1, 2}, {1, 0}, {-1, -1})}),
+      call(1, {fuzz::sparseSpec(2, 2, {0, 1, 2}, {1, 0}, {kNaN, 1})}),
+      call(1, {fuzz::sparseSpec(2, 2, {0, 1, 2}, {1, 0}, {kInf, 1})}),
+      call(1, {}),
+      call(1, {w, s, s}),
+      call(3, {w}),
+      call(1, {dbl(2, 2, {0, 1, 1, 0})}),
+      call(1, {fuzz::sparseSpec(2, 2, {0, 1, 2}, {1, 0}, {1, 1}, {}, 0, mxLOGICAL_CLASS)}),
+      call(1, {fuzz::sparseSpec(2, 2, {0, 1, 2}, {1, 0}, {1, 1}, {1, 1})}),
+      call(1, {fuzz::sparseSpec(2, 3, {0, 1, 1, 1}, {0}, {1})}),
+      call(1, {w, typed(mxSINGLE_CLASS, 1, 4, {1, 1, 1, 1})}),
+      call(1, {w, row({1, 1})}),
+  };
+}
+
 const std::map<std::string, std::vector<Call> (*)()>& seedSets() {
   static const std::map<std::string, std::vector<Call> (*)()> sets = {
       {"boxreach", boxreachSeeds},   {"pathpeak", pathpeakSeeds}, {"packcols", packcolsSeeds},
-      {"sidescale", sidescaleSeeds}, {"groupsum", groupsumSeeds},
+      {"sidescale", sidescaleSeeds}, {"groupsum", groupsumSeeds}, {"packsym", packsymSeeds},
+      {"symscale", symscaleSeeds},
   };
   return sets;
 }

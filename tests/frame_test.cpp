@@ -119,3 +119,27 @@ TEST_F(Layer, ReallocKeepsContentsAndResizeToNothingFrees) {
   EXPECT_EQ(hostlayer::lastReallocBytes(), 8);
   EXPECT_EQ(mxRealloc(q, 0), nullptr);
 }
+
+TEST_F(Layer, TemporaryStorageIsARequestToFreeOrToHandOver) {
+  void* p = mxMalloc(16);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(hostlayer::creationCount(), 1);
+  EXPECT_EQ(hostlayer::liveTemporaries(), 1);
+  mxFree(p);
+  mxFree(nullptr);
+  EXPECT_EQ(hostlayer::liveTemporaries(), 0);
+  // Fault injection counts it among the creations.
+  hostlayer::failCreation(1);
+  EXPECT_EQ(mxMalloc(8), nullptr);
+  EXPECT_EQ(hostlayer::creationCount(), 2);
+  // Storage the layer did not give by mxMalloc, or gave to an array, is not the module's to free.
+  double local[2];
+  EXPECT_THROW(mxFree(local), hostlayer::LayerFault);
+  mxArray* a = mxCreateDoubleMatrix(2, 1, mxREAL);
+  EXPECT_THROW(mxFree(mxGetPr(a)), hostlayer::LayerFault);
+  // Handed to an array, a block belongs to it.
+  void* q = mxMalloc(8);
+  mxSetData(a, q);
+  EXPECT_EQ(hostlayer::liveTemporaries(), 0);
+  EXPECT_THROW(mxFree(q), hostlayer::LayerFault);
+}

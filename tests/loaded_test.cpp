@@ -30,7 +30,8 @@ Loaded load(const std::string& name) {
   return l;
 }
 
-const char* const kModules[] = {"boxreach", "pathpeak", "packcols", "sidescale", "groupsum"};
+const char* const kModules[] = {"boxreach", "pathpeak", "packcols", "sidescale",
+                                "groupsum", "packsym",  "symscale"};
 
 }  // namespace
 
@@ -59,6 +60,24 @@ TEST(LoadedModules, BoxreachRunsThroughTheHostLibraries) {
   EXPECT_EQ(hostlayer::uint32Of(r.out[1]), (std::vector<uint32_t>{0, 4, 10, 14, 18, 24, 28}));
   auto bad = hostlayer::call(l.entry, 3, {hostlayer::makeScalar(1), hostlayer::makeRow({3, 2})});
   EXPECT_EQ(bad.error, "Too many output arguments.");
+  hostlayer::reset();
+}
+
+TEST(LoadedModules, PacksymTakesAndGivesBackTemporaryStorageThroughTheHost) {
+  Loaded l = load("packsym");
+  if (!l.handle) GTEST_SKIP() << "packsym is not built in this form";
+  ASSERT_NE(l.entry, nullptr);
+  hostlayer::reset();
+  const std::vector<uint32_t> rows = {0, 2, 1, 2}, starts = {0, 2, 2, 4};
+  auto r = hostlayer::call(
+      l.entry, 1,
+      {hostlayer::makeTyped(mxUINT32_CLASS, 4, 1, rows),
+       hostlayer::makeTyped(mxUINT32_CLASS, 4, 1, starts), hostlayer::makeRow({0.5, 1.5, 2, 3})});
+  ASSERT_FALSE(r.failed) << r.error;
+  EXPECT_EQ(hostlayer::realOf(r.out[0]), (std::vector<double>{0.5, 0.75, 1, 0.75, 1, 3}));
+  // The counters, the transposed pattern and its values, then the result.
+  EXPECT_EQ(hostlayer::creationCount(), 4);
+  EXPECT_EQ(hostlayer::liveTemporaries(), 0);
   hostlayer::reset();
 }
 

@@ -14,7 +14,8 @@ namespace {
 
 std::string moduleDir = ".";
 
-const char* const kModules[] = {"boxreach", "pathpeak", "packcols", "sidescale", "groupsum"};
+const char* const kModules[] = {"boxreach", "pathpeak", "packcols", "sidescale",
+                                "groupsum", "packsym",  "symscale"};
 
 struct Loaded {
   HMODULE handle = nullptr;
@@ -82,6 +83,24 @@ TEST_F(LoadedModules, BoxreachRunsThroughTheHostLibraries) {
   hostlayer::failCreation(2);
   auto full = hostlayer::call(l.entry, 2, {hostlayer::makeScalar(1), hostlayer::makeRow({3, 2})});
   EXPECT_EQ(full.error, "Not enough space for the output matrix.");
+}
+
+TEST_F(LoadedModules, PacksymTakesAndGivesBackTemporaryStorageThroughTheHost) {
+  Loaded l = load("packsym");
+  if (!l.handle) GTEST_SKIP() << "packsym is not built in this form";
+  ASSERT_NE(l.entry, nullptr);
+  hostlayer::reset();
+  const std::vector<uint32_t> rows = {0, 2, 1, 2}, starts = {0, 2, 2, 4};
+  auto r = hostlayer::call(
+      l.entry, 1,
+      {hostlayer::makeTyped(mxUINT32_CLASS, 4, 1, rows),
+       hostlayer::makeTyped(mxUINT32_CLASS, 4, 1, starts), hostlayer::makeRow({0.5, 1.5, 2, 3})});
+  ASSERT_FALSE(r.failed) << r.error;
+  EXPECT_EQ(hostlayer::realOf(r.out[0]), (std::vector<double>{0.5, 0.75, 1, 0.75, 1, 3}));
+  // The counters, the transposed pattern and its values, then the result.
+  EXPECT_EQ(hostlayer::creationCount(), 4);
+  EXPECT_EQ(hostlayer::liveTemporaries(), 0);
+  hostlayer::reset();
 }
 
 int main(int argc, char** argv) {

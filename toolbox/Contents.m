@@ -7,6 +7,8 @@
 %   packcols      - Sparse matrix from column-compressed lists.
 %   sidescale     - Scale the rows and columns of a sparse matrix, keeping its pattern.
 %   groupsum      - Sum the rows of a matrix by group labels.
+%   packsym       - Symmetric sparse matrix (W + W')/2 from a pair pattern and weights.
+%   symscale      - Scale a symmetric sparse matrix on both sides by one vector.
 %
 % Building
 %   build_modules - Compile the modules with mex for this host.

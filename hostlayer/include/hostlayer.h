@@ -66,10 +66,14 @@ std::vector<uint32_t> uint32Of(const mxArray* a);
 std::vector<int64_t> jcOf(const mxArray* a);
 std::vector<int64_t> irOf(const mxArray* a);  // the first E row indices
 
-// Fault injection: the k-th array creation from now (1-based) returns null; 0 turns it off.
+// Fault injection: the k-th request for storage from now (1-based), an array creation or an
+// mxMalloc, returns null; 0 turns it off.
 void failCreation(int k);
-// Array creations (successful or failed) since the last reset.
+// Requests for storage, array creations and mxMalloc calls (successful or failed), since the
+// last reset.
 int creationCount();
+// Blocks from mxMalloc that are neither freed nor handed to an array with mxSetData.
+int liveTemporaries();
 // Size in bytes of the most recent mxRealloc request, or -1 when none since the last reset.
 long long lastReallocBytes();
 // Clears fault injection and the counters, keeping every array.

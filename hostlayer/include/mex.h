@@ -94,6 +94,9 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity);
 mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity complexity);
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity complexity);
 void* mxRealloc(void* ptr, size_t size);
+// Temporary storage for the length of a call; null on failure. mxFree(null) does nothing.
+void* mxMalloc(size_t size);
+void mxFree(void* ptr);
 void mxSetData(mxArray* a, void* data);
 void mxSetM(mxArray* a, mwSize m);
 

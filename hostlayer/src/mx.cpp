@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "hostlayer.h"
 
@@ -31,6 +32,7 @@ constexpr size_t kMaxBlock = size_t(1) << 31;
 
 struct State {
   std::unordered_map<void*, size_t> blocks;
+  std::unordered_set<void*> temporaries;  // blocks from mxMalloc that no array holds
   std::vector<mxArray*> arrays;
   int failAt = 0;  // creations left until the injected failure, 0 for none
   int creations = 0;
@@ -243,6 +245,7 @@ std::vector<int64_t> irOf(const mxArray* a) {
 
 void failCreation(int k) { state().failAt = k; }
 int creationCount() { return state().creations; }
+int liveTemporaries() { return static_cast<int>(state().temporaries.size()); }
 long long lastReallocBytes() { return state().lastRealloc; }
 
 void clearCounters() {
@@ -257,6 +260,7 @@ void reset() {
   for (auto& b : s.blocks) std::free(b.first);
   for (mxArray* a : s.arrays) delete a;
   s.blocks.clear();
+  s.temporaries.clear();
   s.arrays.clear();
   clearCounters();
 }
@@ -393,12 +397,33 @@ void* mxRealloc(void* ptr, size_t size) {
   if (!p) return nullptr;
   if (ptr) s.blocks.erase(ptr);
   s.blocks[p] = size;
+  if (ptr && s.temporaries.erase(ptr)) s.temporaries.insert(p);
   return p;
+}
+
+void* mxMalloc(size_t size) {
+  if (hostlayer::creationFails()) return nullptr;
+  void* p = hostlayer::allocBlock(size, false);
+  if (!p) return nullptr;
+  // Not zeroed, as on the hosts: a module that reads before it writes sees this pattern.
+  std::memset(p, 0xA5, size);
+  hostlayer::state().temporaries.insert(p);
+  return p;
+}
+
+void mxFree(void* ptr) {
+  if (!ptr) return;
+  auto& s = hostlayer::state();
+  if (!s.temporaries.count(ptr)) throw LayerFault("mxFree of storage that mxMalloc did not give");
+  s.temporaries.erase(ptr);
+  s.blocks.erase(ptr);
+  std::free(ptr);
 }
 
 void mxSetData(mxArray* a, void* data) {
   if (data && !hostlayer::state().blocks.count(data))
     throw LayerFault("mxSetData with storage the host never gave");
+  hostlayer::state().temporaries.erase(data);
   a->re = data;
 }
 

@@ -272,6 +272,67 @@ function ok = groupsum_valid(args, outs, nout)
   end
 end
 
+function [args, nout] = packsym_call()
+  nout = pick({0, 1, 1, 1, 1, 2});
+  if rand() < 0.3
+    args = {odd_array(), odd_array(), odd_array(), odd_array()};
+    args = args(1:pick({2, 3, 3, 3, 4}));
+    return;
+  end
+  % (A 1-by-2 or 2-by-1 mask would be read as a grid size.)
+  M = randi([2 5]); N = randi([2 5]); P = M * N;
+  if rand() < 0.5
+    [pi, ps] = boxreach(randi(2), [M N]);
+  else
+    [pi, ps] = boxreach(randi(2), double(rand(M, N) > 0.3), double(rand(M, N) > 0.3));
+  end
+  [pi, ps] = break_pattern(pi, ps, P);
+  values = pick({rand(numel(pi), 1), rand(1, numel(pi)), odd_values(numel(pi), 1), ...
+                 rand(1, numel(pi) + 1), single(rand(numel(pi), 1)), ...
+                 complex(rand(numel(pi), 1), 1), sparse(rand(numel(pi), 1))});
+  args = {reshape_list(pi), reshape_list(ps), values};
+end
+
+function ok = packsym_valid(args, outs, nout)
+  S = outs{1};
+  P = numel(args{2}) - 1;
+  ok = issparse(S) && isa(S, 'double') && isreal(S) && isequal(size(S), [P P]);
+  if ok
+    % (W + W') / 2 of the matrix the lists describe, built by the host itself.
+    cols = repelem((1:P)', diff(double(args{2}(:))));
+    W = sparse(double(args{1}(:)) + 1, cols, args{3}(:), P, P);
+    ok = isequaln(S, (W + W') / 2);
+  end
+end
+
+function [args, nout] = symscale_call()
+  nout = pick({0, 1, 1, 2, 2, 3});
+  if rand() < 0.3
+    args = {odd_array(), odd_array(), odd_array()};
+    args = args(1:pick({0, 1, 1, 2, 2, 3}));
+    return;
+  end
+  n = randi([0 5]);
+  A = rand(n) .* (rand(n) < 0.5);
+  A = A + A';
+  W = pick({sparse(A), sparse(A), sparse(odd_values(n, n) .* (rand(n) < 0.5)), sparse(A > 0.5), ...
+            sparse(complex(A, A)), A, sparse(rand(n, n + 1))});
+  s = pick({rand(n, 1), rand(1, n), odd_values(n, 1), [], single(rand(n, 1)), ...
+            sparse(rand(n, 1)), rand(n + 1, 1), complex(rand(n, 1), 1)});
+  args = {W, s};
+  args = args(1:pick({1, 2, 2}));
+end
+
+function ok = symscale_valid(args, outs, nout)
+  A = outs{1};
+  W = args{1};
+  ok = issparse(A) && isa(A, 'double') && isreal(A) && isequal(size(A), size(W)) && ...
+       all(all(spones(A) <= spones(W)));
+  if ok && nout >= 2
+    ok = isequal(outs{2}, full(W * ones(columns(W), 1)));
+  end
+end
+
 % ---- the run ---------------------------------------------------------------------------------
 
 args = argv();
@@ -284,7 +345,7 @@ addpath(moddir);
 rand('state', 20261211);
 randn('state', 20261211);
 
-modules = {'boxreach', 'pathpeak', 'packcols', 'sidescale', 'groupsum'};
+modules = {'boxreach', 'pathpeak', 'packcols', 'sidescale', 'groupsum', 'packsym', 'symscale'};
 passed = 0;
 failed = 0;
 for k = 1:numel(modules)

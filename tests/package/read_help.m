@@ -1,17 +1,28 @@
 function h = read_help(file)
-  % Reads a help file: its comment lines (without the leading %), its H1 line, the quoted texts
-  % of its Errors section and the code lines of its Example section. Fails on any line that is
-  % not a comment, since the file must stay help only.
+  % Reads a help file: its help block (the comment lines up to the first blank line, without
+  % the leading %), its H1 line, the quoted texts of its Errors section and the code lines of its
+  % Example section. After the help block only blank lines and test or demo blocks (%!) may
+  % follow, since the file must stay help and tests only.
   text = fileread(file);
   raw = strsplit(text, "\n");
   if isempty(raw{end})
     raw(end) = [];
   end
-  h.lines = cell(1, numel(raw));
+  help = numel(raw);
   for k = 1:numel(raw)
     if isempty(regexp(raw{k}, '^%', 'once'))
-      error('%s line %d is not a comment: %s', file, k, raw{k});
+      help = k - 1;
+      break;
     end
+  end
+  for k = help + 1:numel(raw)
+    if ~isempty(raw{k}) && isempty(regexp(raw{k}, '^%!', 'once'))
+      error('%s line %d is neither help nor a test block: %s', file, k, raw{k});
+    end
+  end
+  raw = raw(1:help);
+  h.lines = cell(1, numel(raw));
+  for k = 1:numel(raw)
     h.lines{k} = raw{k}(2:end);
   end
   h.h1 = strtrim(h.lines{1});
