@@ -29,6 +29,8 @@ PROJECT_FILES = [
     "modules/packcols.cpp",
     "modules/sidescale.cpp",
     "modules/groupsum.cpp",
+    "modules/packsym.cpp",
+    "modules/symscale.cpp",
 ]
 ROOT = ".." if (HERE.parent / "modules" / "kernels.h").is_file() else "_project"
 
@@ -66,9 +68,18 @@ class sdist_with_sources(sdist):
             shutil.copyfile(HERE / ROOT / name, target)
 
 
-sources = ["src/binding.cpp"] + [
+sources = ["src/binding.cpp", "src/nohost.cpp"] + [
     f"src/module_{m}.cpp"
-    for m in ("boxreach", "pathpeak", "packcols", "sidescale32", "sidescale64", "groupsum")
+    for m in (
+        "boxreach",
+        "pathpeak",
+        "packcols",
+        "sidescale32",
+        "sidescale64",
+        "groupsum",
+        "packsym",
+        "symscale",
+    )
 ]
 core = Pybind11Extension(
     "pixelgraph._core",

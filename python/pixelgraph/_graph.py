@@ -1,10 +1,9 @@
 """From an image to its pixel graph and its segments, over the modules' kernels."""
 import numpy as np
 import scipy.ndimage as ndi
-import scipy.sparse as sp
 import scipy.sparse.linalg as sla
 
-from ._modules import _INT32_MAX, boxreach, groupsum, packcols, pathpeak, sidescale
+from ._modules import _INT32_MAX, boxreach, groupsum, packsym, pathpeak, symscale
 
 _IMAGE = "image should be M-by-N or M-by-N-by-C, of real numbers, with at least one pixel"
 _EDGES = "edges should be an M-by-N array of real numbers, the image's rows and columns"
@@ -47,8 +46,8 @@ def affinity(image, radius=5, sigma=0.03, *, edges=None, order="F"):
 
     Pixels p and q within ``radius`` rows and columns of each other are joined by
     ``exp(-w / sigma)``, where w is pathpeak's weight on the edge map (half the strongest edge
-    met on the straight path from one to the other), averaged over the two directions:
-    ``W = (A + A.T) / 2``. A pixel is joined to itself by 1.
+    met on the straight path from one to the other), averaged over the two directions by
+    packsym: ``W = (A + A.T) / 2``, symmetric bit for bit. A pixel is joined to itself by 1.
 
     Parameters
     ----------
@@ -86,17 +85,17 @@ def affinity(image, radius=5, sigma=0.03, *, edges=None, order="F"):
     weight = pathpeak(e, index, start, order=order)
     np.divide(weight, -sigma, out=weight)
     np.exp(weight, out=weight)
-    w = packcols(index, start, weight, m * n)
-    return sp.csc_array((w + w.T) / 2)
+    return packsym(index, start, weight)
 
 
 def segment(image, k, radius=5, sigma=0.03, *, edges=None, iterations=100, seed=0):
     """Spectral segmentation of an image into k segments.
 
-    The affinity matrix W (``affinity``) is normalised to ``D^-1/2 W D^-1/2`` with sidescale
-    (D the degrees), its k leading eigenvectors come from ``scipy.sparse.linalg.eigsh``, and
-    the rows of ``D^-1/2 V``, scaled to length 1, are clustered by k-means (centroids from
-    farthest-point starts, updated with groupsum) for at most ``iterations`` rounds. A smaller
+    The affinity matrix W (``affinity``) is normalised to ``D^-1/2 W D^-1/2`` by symscale (D
+    the degrees), its k leading eigenvectors V come from ``scipy.sparse.linalg.eigsh``, and the
+    rows of V scaled to length 1 (those of ``D^-1/2 V`` give the same) are clustered by k-means
+    (centroids from farthest-point starts, updated with groupsum) for at most ``iterations``
+    rounds. A smaller
     sigma separates weaker edges; eigsh takes longer as more near-isolated patches appear.
 
     Returns an int array (M, N) of segment numbers 0 to k-1.
@@ -105,14 +104,11 @@ def segment(image, k, radius=5, sigma=0.03, *, edges=None, iterations=100, seed=
     m, n = a.shape[:2]
     if not (isinstance(k, (int, np.integer)) and 1 <= k < m * n):
         raise ValueError(_SEGMENTS)
-    w = affinity(a, radius, sigma, edges=edges, order="C")
-    degree = np.asarray(w.sum(axis=0)).ravel()
-    scale = 1 / np.sqrt(degree)
-    normalised = sidescale(w, scale, scale)
+    normalised = symscale(affinity(a, radius, sigma, edges=edges, order="C"))
     start = np.random.default_rng(seed).random(m * n)
     _, vectors = sla.eigsh(normalised, k=k, which="LA", v0=start, ncv=max(4 * k, 32), tol=1e-6,
                            maxiter=5000)
-    x = vectors[:, ::-1] * scale[:, np.newaxis]
+    x = vectors[:, ::-1]
     x /= np.maximum(np.linalg.norm(x, axis=1), np.finfo(float).eps)[:, np.newaxis]
     return _kmeans(x, k, iterations).reshape(m, n)
 

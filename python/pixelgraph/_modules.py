@@ -17,6 +17,8 @@ _PEAK = _core.texts["pathpeak"]
 _PACK = _core.texts["packcols"]
 _SCALE = _core.texts["sidescale"]
 _GROUP = _core.texts["groupsum"]
+_PACKSYM = _core.texts["packsym"]
+_SYMSCALE = _core.texts["symscale"]
 
 # The binding's own texts.
 _ORDER = "order should be 'F' (pixels numbered column by column) or 'C' (row by row)"
@@ -26,6 +28,7 @@ _OUT = "the output should be a writeable contiguous one-dimensional array of {}"
 _STARTS = "pair_start should be an int32 or uint32 array"
 _COUNT = "the count should be a real number"
 _FACTOR_SHAPE = "a factor should be a vector: shape (n,), (n, 1) or (1, n)"
+_FACTORS_SHAPE = "s should be a vector: shape (n,), (n, 1) or (1, n)"
 _DATA_SHAPE = "data should be one- or two-dimensional"
 _LABELS_SHAPE = "labels should be a vector: shape (n,), (n, 1) or (1, n)"
 
@@ -504,3 +507,97 @@ def groupsum(data, labels, group_count=None):
         lab = lab.astype(np.float64)
     sums = _core.groupsum(_doubles(matrix), lab, count)
     return sums if d.ndim == 2 else sums[:, 0]
+
+
+# ---- packsym ----------------------------------------------------------------------------------
+
+
+def packsym(row_index, col_start, values):
+    """The symmetric matrix (W + W.T) / 2 of a pattern and its weights, without building W.
+
+    The lists describe the P-by-P matrix W (P = col_start.size - 1) that ``packcols(row_index,
+    col_start, values, P)`` would make. The result is stored on the union of W's pattern and its
+    transpose, every entry of the union kept; each value is ``(W[i, j] + W[j, i]) / 2`` with an
+    absent entry taken as +0, the sum rounded before the halving, so the result is symmetric bit
+    for bit. A pattern that is its own transpose (boxreach's without masks) is kept as it is.
+
+    Parameters
+    ----------
+    row_index, col_start : int32 or uint32 arrays
+        A pattern with rows below P, ascending within each column; read in place.
+    values : real array
+        One weight per entry; float64 is read in place, other real types are converted.
+
+    Returns
+    -------
+    csc_array (P, P) with int32 indices and new storage.
+    """
+    if sp.issparse(row_index) or np.asarray(row_index).dtype not in _INDEX_TYPES:
+        raise TypeError(_PACKSYM["kRowIndexClass"])
+    if sp.issparse(col_start) or np.asarray(col_start).dtype not in _INDEX_TYPES:
+        raise TypeError(_PACKSYM["kColStartClass"])
+    if sp.issparse(values) or not _is_real(np.asarray(values)):
+        raise TypeError(_PACKSYM["kValuesClass"])
+    index, start = _index_view(np.asarray(row_index)), _index_view(np.asarray(col_start))
+    if start.size == 0:
+        raise ValueError(_PACKSYM["kNoColumnStart"])
+    data = np.ravel(_doubles(np.asarray(values)))
+    if data.size != index.size:
+        raise ValueError(_PACKSYM["kMismatch"])
+    if index.size > _INT32_MAX or start.size - 1 > _INT32_MAX:
+        raise ValueError(_PACKSYM["kTooLarge"])
+    values, indices, indptr = _core.packsym(index, start, data)
+    p = start.size - 1
+    return sp.csc_array((values, indices, indptr), shape=(p, p), copy=False)
+
+
+# ---- symscale ---------------------------------------------------------------------------------
+
+
+def symscale(matrix, s=None, *, degrees=False):
+    """diag(s) @ W @ diag(s) on the pattern of a square sparse W, symmetric bit for bit.
+
+    Every stored entry W[i, j] becomes ``(s[i] * s[j]) * W[i, j]``, the product of the factors
+    first, so that the result is symmetric bit for bit whenever W is; it keeps W's pattern (CSC,
+    int32 or int64 indices as W's), an entry scaled to zero staying stored. Without s the matrix
+    is normalised: ``s = 1 / sqrt(d)`` with d the degrees, and 0 where a degree is 0.
+
+    Parameters
+    ----------
+    matrix : scipy sparse, real, n-by-n
+        CSC with float64 values is read in place; other formats and real types are converted
+        first (a copy).
+    s : real vector of n factors, optional
+    degrees : bool
+        Also return d = W @ ones(n), each row summed in column order from +0.
+
+    Returns
+    -------
+    A, or (A, d) with ``degrees=True``.
+    """
+    if not sp.issparse(matrix):
+        raise TypeError(_SYMSCALE["kSparse"])
+    if not _is_real(matrix):
+        raise TypeError(_SYMSCALE["kRealDouble"])
+    m, n = matrix.shape
+    if m != n:
+        raise ValueError(_SYMSCALE["kSquare"])
+    factors = None
+    if s is not None:
+        if sp.issparse(s) or not _is_real(np.asarray(s)):
+            raise TypeError(_SYMSCALE["kFactorClass"])
+        f = np.asarray(s)
+        if f.size != n:
+            raise ValueError(_SYMSCALE["kFactorLength"])
+        if f.ndim > 2 or (f.ndim == 2 and min(f.shape) != 1):
+            raise ValueError(_FACTORS_SHAPE)
+        factors = np.ravel(_doubles(f))
+    if n > _INT32_MAX:
+        raise ValueError(_SYMSCALE["kTooManyColumns"])
+    if matrix.format != "csc":
+        matrix = matrix.tocsc()
+    data = _doubles(matrix.data)
+    values, indices, indptr, d = _core.symscale(matrix.indptr, matrix.indices, data, factors,
+                                                degrees)
+    a = sp.csc_array((values, indices, indptr), shape=(n, n), copy=False)
+    return (a, d) if degrees else a

@@ -58,6 +58,20 @@ const Texts& groupsumTexts() {
   static const Texts texts = pixelgraph::groupsumTexts();
   return texts;
 }
+const Texts& packsymTexts() {
+  static const Texts texts = pixelgraph::packsymTexts();
+  return texts;
+}
+const Texts& symscaleTexts() {
+  static const Texts texts = pixelgraph::symscaleTexts();
+  return texts;
+}
+
+// MemoryError with a module's text, for work storage that could not be had.
+[[noreturn]] void throwMemoryError(const char* text) {
+  PyErr_SetString(PyExc_MemoryError, text);
+  throw py::error_already_set();
+}
 
 // The storage of a contiguous array of T with at least count elements. The Python layer hands
 // over only such arrays; anything else is a fault of the binding, reported, never read.
@@ -532,6 +546,131 @@ py::array groupsum(const py::array& data, const py::array& labels, int64_t group
   return sums;
 }
 
+// ---- packsym -------------------------------------------------------------------------------
+
+py::tuple packsym(const py::array& rowIndex, const py::array& colStart, const py::array& values) {
+  const int64_t nonzeroCount = rowIndex.size(), cols = static_cast<int64_t>(colStart.size()) - 1;
+  if (cols < 0 || cols > kInt32Max || nonzeroCount > kInt32Max)
+    throw std::invalid_argument("pixelgraph._core: packsym sizes");
+  const auto* rows = reinterpret_cast<const uint32_t*>(readable<int32_t>(rowIndex, 0, "row"));
+  const auto* starts = reinterpret_cast<const uint32_t*>(readable<int32_t>(colStart, 1, "col"));
+  const double* v = readable<double>(values, nonzeroCount, "values");
+  const int32_t n = static_cast<int32_t>(cols);
+  int fault = kPackPatternSound;
+  int64_t entries = nonzeroCount;
+  std::vector<uint32_t> workStart, workIndex;
+  std::vector<double> workValue;
+  PacksymWork work = {nullptr, nullptr, nullptr};
+  bool workMissing = false;
+  {
+    py::gil_scoped_release unlocked;
+    fault = packsymPatternFault(n, rows, starts, nonzeroCount);
+    if (fault == kPackPatternSound) try {
+        workStart.resize(static_cast<size_t>(cols + 1));
+        work.start = workStart.data();
+        if (!packsymPatternSymmetric(n, rows, starts, work)) {
+          workIndex.resize(static_cast<size_t>(nonzeroCount));
+          workValue.resize(static_cast<size_t>(nonzeroCount));
+          work.index = workIndex.data();
+          work.value = workValue.data();
+          entries = packsymTranspose(n, rows, starts, v, work);
+        }
+      } catch (const std::bad_alloc&) {
+        workMissing = true;
+      }
+  }
+  if (const char* text = pixelgraph::packsymFaultText(fault)) throw py::value_error(text);
+  if (workMissing) throwMemoryError(textOf(packsymTexts(), "kNoWorkMemory"));
+  if (entries > kInt32Max) throw py::value_error(textOf(packsymTexts(), "kTooLarge"));
+  py::array_t<int32_t> outStarts(static_cast<py::ssize_t>(cols + 1));
+  py::array_t<int32_t> outRows(static_cast<py::ssize_t>(entries));
+  py::array_t<double> outValues(static_cast<py::ssize_t>(entries));
+  int32_t* s = outStarts.mutable_data();
+  int32_t* r = outRows.mutable_data();
+  double* o = outValues.mutable_data();
+  {
+    py::gil_scoped_release unlocked;
+    packsymKernel<int32_t>(n, rows, starts, v, work, s, r, o);
+  }
+  return py::make_tuple(outValues, outRows, outStarts);
+}
+
+// ---- symscale ------------------------------------------------------------------------------
+
+bool columnStartsHold(const int32_t* colStart, int64_t cols, uint64_t capacity) {
+  return pixelgraph::symscaleColumnStartsHold(colStart, cols, capacity);
+}
+bool columnStartsHold(const int64_t* colStart, int64_t cols, uint64_t capacity) {
+  return pixelgraph::sidescaleColumnStartsHold(colStart, cols, static_cast<int64_t>(capacity));
+}
+
+template <class Index>
+py::tuple symscaleWith(const py::array& indptr, const py::array& indices, const py::array& data,
+                       const double* factors, bool wantDegrees) {
+  const int64_t n = static_cast<int64_t>(indptr.size()) - 1;
+  if (n > kInt32Max) throw py::value_error(textOf(symscaleTexts(), "kTooManyColumns"));
+  const Index* colStart = readable<Index>(indptr, 1, "indptr");
+  const Index* rowIndex = readable<Index>(indices, 0, "indices");
+  const uint64_t capacity = static_cast<uint64_t>(std::min(indices.size(), data.size()));
+  if (!columnStartsHold(colStart, n, capacity))
+    throw py::value_error(textOf(symscaleTexts(), "kBrokenLayout"));
+  const double* values = readable<double>(data, static_cast<int64_t>(colStart[n]), "data");
+  const int64_t entries = static_cast<int64_t>(colStart[n]);
+  const int32_t cols = static_cast<int32_t>(n);
+  py::array_t<Index> outStarts(static_cast<py::ssize_t>(n + 1));
+  py::array_t<Index> outRows(static_cast<py::ssize_t>(entries));
+  py::array_t<double> outValues(static_cast<py::ssize_t>(entries));
+  py::object degreesOut = py::none();
+  double* degrees = nullptr;
+  if (wantDegrees) {
+    py::array_t<double> d(static_cast<py::ssize_t>(n));
+    degrees = d.mutable_data();
+    degreesOut = d;
+  }
+  Index* s = outStarts.mutable_data();
+  Index* r = outRows.mutable_data();
+  double* o = outValues.mutable_data();
+  const char* failure = nullptr;
+  bool workMissing = false;
+  {
+    py::gil_scoped_release unlocked;
+    std::vector<double> degreeWork, factorWork;
+    try {
+      if (!factors && n > 0) {
+        // The normalisation: the degrees before the first entry, then their factors.
+        if (!degrees) {
+          degreeWork.resize(static_cast<size_t>(n));
+          degrees = degreeWork.data();
+        }
+        factorWork.resize(static_cast<size_t>(n));
+        if (!symscaleDegrees<Index>(cols, colStart, rowIndex, values, degrees))
+          failure = "kBrokenLayout";
+        else if (!symscaleFactors(cols, degrees, factorWork.data()))
+          failure = "kBadDegree";
+        factors = factorWork.data();
+        degrees = nullptr;  // already summed
+      }
+      if (!failure &&
+          !symscaleKernel<Index>(cols, colStart, rowIndex, values, factors, s, r, o, degrees))
+        failure = "kBrokenLayout";
+    } catch (const std::bad_alloc&) {
+      workMissing = true;
+    }
+  }
+  if (workMissing) throwMemoryError(textOf(symscaleTexts(), "kNoWorkMemory"));
+  if (failure) throw py::value_error(textOf(symscaleTexts(), failure));
+  return py::make_tuple(outValues, outRows, outStarts, degreesOut);
+}
+
+py::tuple symscale(const py::array& indptr, const py::array& indices, const py::array& data,
+                   const py::object& factors, bool wantDegrees) {
+  const int64_t n = static_cast<int64_t>(indptr.size()) - 1;
+  const double* f = optional<double>(factors, n, "factors");
+  if (py::isinstance<py::array_t<int64_t>>(indptr))
+    return symscaleWith<int64_t>(indptr, indices, data, f, wantDegrees);
+  return symscaleWith<int32_t>(indptr, indices, data, f, wantDegrees);
+}
+
 py::dict textsOf(const Texts& texts) {
   py::dict d;
   for (const auto& t : texts) d[py::str(t.first)] = py::str(t.second);
@@ -548,6 +687,8 @@ PYBIND11_MODULE(_core, m) {
   texts["packcols"] = textsOf(packcolsTexts());
   texts["sidescale"] = textsOf(sidescaleTexts());
   texts["groupsum"] = textsOf(groupsumTexts());
+  texts["packsym"] = textsOf(packsymTexts());
+  texts["symscale"] = textsOf(symscaleTexts());
   m.attr("texts") = texts;
   m.def("trunc_int32", &frame::truncToInt32);
   m.def("count_nonzero", [](const py::array& a) {
@@ -564,4 +705,6 @@ PYBIND11_MODULE(_core, m) {
   m.def("packcols_copy", &packcolsCopy);
   m.def("sidescale", &sidescale);
   m.def("groupsum", &groupsum);
+  m.def("packsym", &packsym);
+  m.def("symscale", &symscale);
 }

@@ -17,6 +17,8 @@ Texts pathpeakTexts();
 Texts packcolsTexts();
 Texts sidescaleTexts();
 Texts groupsumTexts();
+Texts packsymTexts();
+Texts symscaleTexts();
 
 // boxreach: the entries of a mask that are not zero (NaN included).
 int64_t boxreachCountNonzero(const double* values, int64_t count);
@@ -43,6 +45,13 @@ bool sidescaleBounded(int32_t cols, const int64_t* sColStart, const int64_t* sRo
 
 // groupsum: every label names an output row once truncated (1 to groupCount).
 bool groupsumLabelsInRange(const double* labels, int64_t count, int32_t groupCount);
+
+// packsym: the text of a fault that packsymPatternFault reports, or null when it reports none.
+const char* packsymFaultText(int fault);
+
+// symscale with 32-bit indices: column starts from 0, never decreasing, ending within
+// capacity. (64-bit column starts pass the same rule exactly when they pass sidescale's.)
+bool symscaleColumnStartsHold(const int32_t* colStart, int64_t cols, uint64_t capacity);
 
 }  // namespace pixelgraph
 

@@ -17,7 +17,8 @@
   template <class = void>                 \
   void pixelgraphUnhostedGatewayBody(__VA_ARGS__)
 
-// Helpers of a module that only its gateway calls are now not emitted, which clang reports.
+// Helpers of a module that only its gateway calls are now not needed, which clang reports. (Where
+// a compiler still emits them, their calls of the host go to nohost.cpp.)
 #if defined(__clang__)
 #pragma clang diagnostic ignored "-Wunneeded-internal-declaration"
 #endif

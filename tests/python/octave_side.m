@@ -14,5 +14,9 @@ R2 = sidescale(S, [], colFactor);
 R3 = sidescale(Sc, rowFactor, colFactor);
 G1 = groupsum(data, groupLabels, groupCount);
 G2 = groupsum(data2, groupLabels2);
+S1 = packsym(index1, start1, weight1);
+S2 = packsym(index2, start2, weight2);
+[A1, d1] = symscale(S1);
+A2 = symscale(S2, factors2);
 save('-v7', args{3}, 'index1', 'start1', 'index2', 'start2', 'weight1', 'weight2', 'W', ...
-     'R1', 'R2', 'R3', 'G1', 'G2');
+     'R1', 'R2', 'R3', 'G1', 'G2', 'S1', 'S2', 'A1', 'd1', 'A2');

@@ -38,6 +38,7 @@ def inputs(rng):
         "data": rng.normal(size=(rows, 6)) * 10.0 ** rng.integers(-10, 10, (rows, 6)),
         "groupLabels": rng.integers(1, 12, rows).astype(float) + 0.75, "groupCount": 11.0,
         "data2": rng.normal(size=(rows, 7)), "groupLabels2": rng.integers(1, 8, rows).astype(float),
+        "factors2": rng.normal(size=m2 * n2),
     }
 
 
@@ -73,3 +74,11 @@ def test_same_results_as_the_octave_modules(tmp_path):
     assert same_sparse(pg.sidescale(g["Sc"], g["rowFactor"], g["colFactor"]), got["R3"])
     assert same_bits(pg.groupsum(g["data"], g["groupLabels"], g["groupCount"]), got["G1"])
     assert same_bits(pg.groupsum(g["data2"], g["groupLabels2"]), got["G2"])
+    # the symmetric pair: a symmetric pattern, and one that a masked boxreach makes
+    s1 = pg.packsym(index1, start1, weight1)
+    weight2 = pg.pathpeak(g["v2"], index2, start2, g["labels2"])
+    s2 = pg.packsym(index2, start2, weight2)
+    assert same_sparse(s1, got["S1"]) and same_sparse(s2, got["S2"])
+    a1, d1 = pg.symscale(s1, degrees=True)
+    assert same_sparse(a1, got["A1"]) and same_bits(d1, column("d1"))
+    assert same_sparse(pg.symscale(s2, g["factors2"]), got["A2"])

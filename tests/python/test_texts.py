@@ -8,7 +8,9 @@ from conftest import ROOT
 from pixelgraph import _core
 
 
-@pytest.mark.parametrize("module", ["boxreach", "pathpeak", "packcols", "sidescale", "groupsum"])
+@pytest.mark.parametrize(
+    "module", ["boxreach", "pathpeak", "packcols", "sidescale", "groupsum", "packsym", "symscale"]
+)
 def test_every_text_of_the_module(module):
     listed = subprocess.run(
         ["sh", str(ROOT / "fuzz" / "collect-texts.sh"), str(ROOT / "modules" / f"{module}.cpp")],
