@@ -38,32 +38,10 @@ const char* textOf(const Texts& texts, const char* name) {
   throw std::logic_error(std::string("no module text ") + name);
 }
 
-const Texts& boxreachTexts() {
-  static const Texts texts = pixelgraph::boxreachTexts();
-  return texts;
-}
-const Texts& pathpeakTexts() {
-  static const Texts texts = pixelgraph::pathpeakTexts();
-  return texts;
-}
-const Texts& packcolsTexts() {
-  static const Texts texts = pixelgraph::packcolsTexts();
-  return texts;
-}
-const Texts& sidescaleTexts() {
-  static const Texts texts = pixelgraph::sidescaleTexts();
-  return texts;
-}
-const Texts& groupsumTexts() {
-  static const Texts texts = pixelgraph::groupsumTexts();
-  return texts;
-}
-const Texts& packsymTexts() {
-  static const Texts texts = pixelgraph::packsymTexts();
-  return texts;
-}
-const Texts& symscaleTexts() {
-  static const Texts texts = pixelgraph::symscaleTexts();
+// A module's texts, taken from its source once.
+template <Texts (*Get)()>
+const Texts& textsOf() {
+  static const Texts texts = Get();
   return texts;
 }
 
@@ -185,7 +163,8 @@ py::tuple boxreach(int32_t rowRadius, int32_t colRadius, int64_t rows, int64_t c
     // an admitted pixel lies in no more windows than a window holds.
     capacity = std::min(active * std::min(windowBound, admitted), admitted * windowBound);
   }
-  if (capacity > kInt32Max) throw py::value_error(textOf(boxreachTexts(), "kNoSpace"));
+  if (capacity > kInt32Max)
+    throw py::value_error(textOf(textsOf<pixelgraph::boxreachTexts>(), "kNoSpace"));
   py::array_t<int32_t> index(static_cast<py::ssize_t>(capacity));
   py::array_t<int32_t> start(static_cast<py::ssize_t>(pixels + 1));
   auto* indexData = reinterpret_cast<uint32_t*>(index.mutable_data());
@@ -221,7 +200,7 @@ py::array_t<int32_t> boxreachStarts(int32_t rowRadius, int32_t colRadius, int64_
       out[p + 1] = static_cast<int32_t>(total);
     }
   }
-  if (!fits) throw py::value_error(textOf(boxreachTexts(), "kNoSpace"));
+  if (!fits) throw py::value_error(textOf(textsOf<pixelgraph::boxreachTexts>(), "kNoSpace"));
   return start;
 }
 
@@ -278,9 +257,9 @@ void boxreachInto(int32_t rowRadius, int32_t colRadius, int64_t rows, int64_t co
 
 void throwPatternFault(int fault) {
   if (fault == kPatternRangeBeyondList)
-    throw py::value_error(textOf(pathpeakTexts(), "kRangeBeyondList"));
+    throw py::value_error(textOf(textsOf<pixelgraph::pathpeakTexts>(), "kRangeBeyondList"));
   if (fault == kPatternEntryBeyondGrid)
-    throw py::value_error(textOf(pathpeakTexts(), "kEntryBeyondGrid"));
+    throw py::value_error(textOf(textsOf<pixelgraph::pathpeakTexts>(), "kEntryBeyondGrid"));
 }
 
 py::array pathpeak(int64_t rows, const py::array& valueMap, const py::array& pairIndex,
@@ -306,7 +285,8 @@ py::array pathpeak(int64_t rows, const py::array& valueMap, const py::array& pai
     for (int64_t p = 0; covered && p < pixels; ++p) covered = start[p] <= start[p + 1];
   }
   throwPatternFault(fault);
-  if (pairs > kInt32Max) throw py::value_error(textOf(pathpeakTexts(), "kNoMemory"));
+  if (pairs > kInt32Max)
+    throw py::value_error(textOf(textsOf<pixelgraph::pathpeakTexts>(), "kNoMemory"));
   py::array weight = covered ? py::array(py::array_t<double>(static_cast<py::ssize_t>(pairs)))
                              : zeros(py::make_tuple(pairs), "float64");
   double* out = static_cast<double*>(weight.mutable_data());
@@ -332,7 +312,8 @@ void pathpeakInto(int64_t rows, int64_t first, int64_t stop, const py::array& va
   const int64_t pairs = pairIndex.size();
   if (outWeight.size() != pairs) throw py::value_error(kOutTooShort);
   double* out = writable<double>(outWeight, pairs, "out_weight");
-  if (pairs > kInt32Max) throw py::value_error(textOf(pathpeakTexts(), "kNoMemory"));
+  if (pairs > kInt32Max)
+    throw py::value_error(textOf(textsOf<pixelgraph::pathpeakTexts>(), "kNoMemory"));
   int fault = kPatternSound;
   {
     py::gil_scoped_release unlocked;
@@ -372,7 +353,7 @@ py::tuple packcolsCopy(const py::array& rowIndex, const py::array& colStart,
   const auto* starts = reinterpret_cast<const uint32_t*>(readable<int32_t>(colStart, 1, "col"));
   const double* data = readable<double>(values, nonzeroCount, "values");
   if (nonzeroCount > kInt32Max || colCount > kInt32Max)
-    throw py::value_error(textOf(packcolsTexts(), "kNoMemory"));
+    throw py::value_error(textOf(textsOf<pixelgraph::packcolsTexts>(), "kNoMemory"));
   py::array_t<double> outValues(static_cast<py::ssize_t>(nonzeroCount));
   py::array_t<int32_t> outRows(static_cast<py::ssize_t>(nonzeroCount));
   py::array_t<int32_t> outStarts(static_cast<py::ssize_t>(colCount + 1));
@@ -397,13 +378,14 @@ py::tuple sidescaleWith(const py::array& indptr, const py::array& indices, const
   const Index* sRowIndex = readable<Index>(indices, 0, "indices");
   const bool complex = py::isinstance<py::array_t<std::complex<double>>>(data);
   const int64_t capacity = std::min<int64_t>(indices.size(), data.size());
-  if (cols > kInt32Max) throw py::value_error(textOf(sidescaleTexts(), "kTooManyColumns"));
+  if (cols > kInt32Max)
+    throw py::value_error(textOf(textsOf<pixelgraph::sidescaleTexts>(), "kTooManyColumns"));
   bool sound = false;
   {
     py::gil_scoped_release unlocked;
     sound = pixelgraph::sidescaleColumnStartsHold(sColStart, cols, capacity);
   }
-  if (!sound) throw py::value_error(textOf(sidescaleTexts(), "kBrokenLayout"));
+  if (!sound) throw py::value_error(textOf(textsOf<pixelgraph::sidescaleTexts>(), "kBrokenLayout"));
   const int64_t entries = static_cast<int64_t>(sColStart[cols]);
   py::array_t<Index> rColStart(static_cast<py::ssize_t>(cols + 1));
   py::array_t<Index> rRowIndex(static_cast<py::ssize_t>(entries));
@@ -437,7 +419,7 @@ py::tuple sidescaleWith(const py::array& indptr, const py::array& indices, const
                                          colFactor, rStarts, rRows, rRe, rIm, rowBound);
     for (size_t k = 0; sound && k < e; ++k) r[k] = std::complex<double>(rRe[k], rIm[k]);
   }
-  if (!sound) throw py::value_error(textOf(sidescaleTexts(), "kBrokenLayout"));
+  if (!sound) throw py::value_error(textOf(textsOf<pixelgraph::sidescaleTexts>(), "kBrokenLayout"));
   return py::make_tuple(rData, rRowIndex, rColStart);
 }
 
@@ -535,7 +517,7 @@ py::array groupsum(const py::array& data, const py::array& labels, int64_t group
                                                         static_cast<int32_t>(groupCount))
                     : integerLabelsInRange(l, rows, static_cast<int32_t>(groupCount));
   }
-  if (!inRange) throw py::value_error(textOf(groupsumTexts(), "kLabelRange"));
+  if (!inRange) throw py::value_error(textOf(textsOf<pixelgraph::groupsumTexts>(), "kLabelRange"));
   py::array sums = zeros(py::make_tuple(groupCount, cols), "float64", "F");
   double* out = static_cast<double*>(sums.mutable_data());
   const int32_t g = static_cast<int32_t>(groupCount);
@@ -580,8 +562,9 @@ py::tuple packsym(const py::array& rowIndex, const py::array& colStart, const py
       }
   }
   if (const char* text = pixelgraph::packsymFaultText(fault)) throw py::value_error(text);
-  if (workMissing) throwMemoryError(textOf(packsymTexts(), "kNoWorkMemory"));
-  if (entries > kInt32Max) throw py::value_error(textOf(packsymTexts(), "kTooLarge"));
+  if (workMissing) throwMemoryError(textOf(textsOf<pixelgraph::packsymTexts>(), "kNoWorkMemory"));
+  if (entries > kInt32Max)
+    throw py::value_error(textOf(textsOf<pixelgraph::packsymTexts>(), "kTooLarge"));
   py::array_t<int32_t> outStarts(static_cast<py::ssize_t>(cols + 1));
   py::array_t<int32_t> outRows(static_cast<py::ssize_t>(entries));
   py::array_t<double> outValues(static_cast<py::ssize_t>(entries));
@@ -608,12 +591,13 @@ template <class Index>
 py::tuple symscaleWith(const py::array& indptr, const py::array& indices, const py::array& data,
                        const double* factors, bool wantDegrees) {
   const int64_t n = static_cast<int64_t>(indptr.size()) - 1;
-  if (n > kInt32Max) throw py::value_error(textOf(symscaleTexts(), "kTooManyColumns"));
+  if (n > kInt32Max)
+    throw py::value_error(textOf(textsOf<pixelgraph::symscaleTexts>(), "kTooManyColumns"));
   const Index* colStart = readable<Index>(indptr, 1, "indptr");
   const Index* rowIndex = readable<Index>(indices, 0, "indices");
   const uint64_t capacity = static_cast<uint64_t>(std::min(indices.size(), data.size()));
   if (!columnStartsHold(colStart, n, capacity))
-    throw py::value_error(textOf(symscaleTexts(), "kBrokenLayout"));
+    throw py::value_error(textOf(textsOf<pixelgraph::symscaleTexts>(), "kBrokenLayout"));
   const double* values = readable<double>(data, static_cast<int64_t>(colStart[n]), "data");
   const int64_t entries = static_cast<int64_t>(colStart[n]);
   const int32_t cols = static_cast<int32_t>(n);
@@ -657,8 +641,8 @@ py::tuple symscaleWith(const py::array& indptr, const py::array& indices, const 
       workMissing = true;
     }
   }
-  if (workMissing) throwMemoryError(textOf(symscaleTexts(), "kNoWorkMemory"));
-  if (failure) throw py::value_error(textOf(symscaleTexts(), failure));
+  if (workMissing) throwMemoryError(textOf(textsOf<pixelgraph::symscaleTexts>(), "kNoWorkMemory"));
+  if (failure) throw py::value_error(textOf(textsOf<pixelgraph::symscaleTexts>(), failure));
   return py::make_tuple(outValues, outRows, outStarts, degreesOut);
 }
 
@@ -671,7 +655,7 @@ py::tuple symscale(const py::array& indptr, const py::array& indices, const py::
   return symscaleWith<int32_t>(indptr, indices, data, f, wantDegrees);
 }
 
-py::dict textsOf(const Texts& texts) {
+py::dict asDict(const Texts& texts) {
   py::dict d;
   for (const auto& t : texts) d[py::str(t.first)] = py::str(t.second);
   return d;
@@ -682,13 +666,13 @@ py::dict textsOf(const Texts& texts) {
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The kernels of pixelgraph's modules; use the functions of the package pixelgraph.";
   py::dict texts;
-  texts["boxreach"] = textsOf(boxreachTexts());
-  texts["pathpeak"] = textsOf(pathpeakTexts());
-  texts["packcols"] = textsOf(packcolsTexts());
-  texts["sidescale"] = textsOf(sidescaleTexts());
-  texts["groupsum"] = textsOf(groupsumTexts());
-  texts["packsym"] = textsOf(packsymTexts());
-  texts["symscale"] = textsOf(symscaleTexts());
+  texts["boxreach"] = asDict(textsOf<pixelgraph::boxreachTexts>());
+  texts["pathpeak"] = asDict(textsOf<pixelgraph::pathpeakTexts>());
+  texts["packcols"] = asDict(textsOf<pixelgraph::packcolsTexts>());
+  texts["sidescale"] = asDict(textsOf<pixelgraph::sidescaleTexts>());
+  texts["groupsum"] = asDict(textsOf<pixelgraph::groupsumTexts>());
+  texts["packsym"] = asDict(textsOf<pixelgraph::packsymTexts>());
+  texts["symscale"] = asDict(textsOf<pixelgraph::symscaleTexts>());
   m.attr("texts") = texts;
   m.def("trunc_int32", &frame::truncToInt32);
   m.def("count_nonzero", [](const py::array& a) {
