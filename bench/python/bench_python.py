@@ -118,8 +118,8 @@ def add_at_groupsum(x, labels0, groups):
 class Job:
     """One job: our way and its peers, each a function of no arguments."""
 
-    def __init__(self, name, goal=None):
-        self.name, self.goal, self.ways = name, goal, []
+    def __init__(self, name, goal=None, plotted=True):
+        self.name, self.goal, self.plotted, self.ways = name, goal, plotted, []
 
     def add(self, label, run, ours=False, note=""):
         self.ways.append({"label": label, "run": run, "ours": ours, "note": note, "times": []})
@@ -138,8 +138,19 @@ class Job:
                                            for w in self.ways), file=sys.stderr, flush=True)
 
 
+def machine():
+    """The processor's name and the cores."""
+    try:
+        with open("/proc/cpuinfo") as info:
+            name = next(l.split(":", 1)[1].strip() for l in info if l.startswith("model name"))
+    except (OSError, StopIteration):
+        name = platform.processor() or platform.machine()
+    return f"{name}, {os.cpu_count()} cores"
+
+
 def main(out_dir):
     out_dir = Path(out_dir)
+    load_before = os.getloadavg()[0]
     rng = np.random.default_rng(16)
     m = n = SIDE
     jobs = []
@@ -214,6 +225,18 @@ def main(out_dir):
             note="drops stored zeros, another format")
     jobs.append(job)
 
+    # The symmetric part of the weighted pattern.
+    job = Job(f"(W + W.T) / 2, {m}x{n} radius 3")
+    affinities = np.exp(-weights / 0.03)  # no zeros, which scipy's sum would drop
+    w = pg.packcols(index, start, affinities, m * n)
+    ours = pg.packsym(index, start, affinities)
+    peer = ((w + w.T) / 2).tocsc()
+    assert np.array_equal(ours.indptr, peer.indptr) and same_bits(ours.data, peer.data)
+    del ours, peer
+    job.add("pixelgraph.packsym", lambda: pg.packsym(index, start, affinities), ours=True)
+    job.add("scipy (w + w.T) / 2", lambda: (w + w.T) / 2, note="w from packcols, no copy")
+    jobs.append(job)
+
     # Group sums.
     rows, cols, groups = 2_000_000, 8, 40
     x = rng.normal(size=(rows, cols))
@@ -233,7 +256,8 @@ def main(out_dir):
     jobs.append(job)
 
     # Sparse assembly.
-    job = Job(f"sparse assembly, {m}x{n} radius 3 ({len(index) / 1e6:.0f} M entries)")
+    job = Job(f"sparse assembly, {m}x{n} radius 3 ({len(index) / 1e6:.0f} M entries)",
+              plotted=False)
     w = pg.packcols(index, start, weights, m * n)
     shared = all(np.shares_memory(a, b) for a, b in
                  [(w.indices, index), (w.indptr, start), (w.data, weights)])
@@ -250,7 +274,7 @@ def main(out_dir):
     # Lines filled from two threads into one result.
     from concurrent.futures import ThreadPoolExecutor
 
-    job = Job(f"path-maximum weights {m}x{n}, radius 3, in two threads")
+    job = Job(f"path-maximum weights {m}x{n}, radius 3, in two threads", plotted=False)
 
     def two_threads():
         out = np.zeros(len(index))
@@ -266,6 +290,10 @@ def main(out_dir):
 
     for job in jobs:
         job.measure(REPS)
+    notes.append(f"The machine's load average (1 minute) was {load_before:.1f} before the "
+                 f"measurements and {os.getloadavg()[0]:.1f} after them, on "
+                 f"{os.cpu_count()} cores: other work shared the machine, so only the order of "
+                 "magnitude of a ratio is firm.")
     write(out_dir, jobs, notes)
 
 
@@ -280,7 +308,7 @@ def write(out_dir, jobs, notes):
         "Written by `make bench-python` (bench/python/bench_python.py); do not edit. Medians of "
         f"{REPS} rounds, every contender once a round, side by side in one process; every "
         "peer's result checked against ours first. "
-        f"{platform.processor() or platform.machine()}, {os.cpu_count()} cores; Python "
+        f"{machine()}; Python "
         f"{platform.python_version()}, numpy {np.__version__}, scipy {scipy.__version__}"
         + (f", scikit-image {optional('skimage').__version__}" if skimage_graph else "")
         + (f", scikit-learn {optional('sklearn').__version__}" if sklearn_image else "") + ".",
@@ -302,29 +330,42 @@ def write(out_dir, jobs, notes):
             if way["note"]:
                 label += f" ({way['note']})"
             lines.append(f"| {job.name} | {label} | {fmt(way['median'])} | {ratio} | {goal} |")
-    lines += [""] + notes + ["", "![medians](images/python-bench.png)", ""]
+    lines += [""] + notes + ["", "![speed-ups](images/python-bench.png)", ""]
     (out_dir / "python-bench.md").write_text("\n".join(lines))
     plot(out_dir / "images" / "python-bench.png", jobs)
 
 
 def plot(path, jobs):
+    """Our speed-up over the best peer for every job that has peers doing the same work, with
+    the goal where there is one."""
     import matplotlib
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    fig, axes = plt.subplots(len(jobs), 1, figsize=(9, 1.1 * sum(len(j.ways) for j in jobs) + 1))
-    for ax, job in zip(axes, jobs):
-        labels = [w["label"] for w in job.ways][::-1]
-        times = [w["median"] * 1e3 for w in job.ways][::-1]
-        colours = ["tab:blue" if w["ours"] else "tab:gray" for w in job.ways][::-1]
-        ax.barh(labels, times, color=colours)
-        ax.set_xscale("log")
-        ax.set_title(job.name, fontsize=9, loc="left")
-        ax.tick_params(labelsize=8)
-        for y, t in enumerate(times):
-            ax.text(t, y, f" {fmt(t / 1e3)}", va="center", fontsize=7)
-    axes[-1].set_xlabel("median time, ms (log scale); ours in blue")
+    bars = []
+    for job in jobs:
+        peers = [w for w in job.ways if not w["ours"] and "smaller job" not in w["note"]]
+        if not peers or not job.plotted:
+            continue
+        best = min(peers, key=lambda w: w["median"])
+        for way in (w for w in job.ways if w["ours"]):
+            label = job.name if sum(w["ours"] for w in job.ways) == 1 else \
+                f"{job.name}: {way['label'].replace('pixelgraph.', '')}"
+            bars.append((label, best["median"] / way["median"], job.goal, best["label"]))
+    fig, ax = plt.subplots(figsize=(9, 0.55 * len(bars) + 1.2))
+    y = range(len(bars))[::-1]
+    ax.barh(list(y), [b[1] for b in bars], color="tab:blue")
+    for yy, (label, ratio, goal, peer) in zip(y, bars):
+        ax.text(ratio, yy, f" {ratio:.1f}x over {peer}", va="center", fontsize=7)
+        if goal:
+            ax.plot([goal, goal], [yy - 0.4, yy + 0.4], color="tab:red", lw=2)
+    ax.set_yticks(list(y))
+    ax.set_yticklabels([b[0] for b in bars], fontsize=7)
+    ax.set_xscale("log")
+    ax.set_xlim(1, max(b[1] for b in bars) * 8)
+    ax.axvline(1, color="black", lw=0.8)
+    ax.set_xlabel("speed-up over the best peer (medians, log scale); red: the goal", fontsize=8)
     fig.tight_layout()
     path.parent.mkdir(parents=True, exist_ok=True)
     fig.savefig(path, dpi=90)
