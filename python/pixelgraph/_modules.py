@@ -1,4 +1,4 @@
-"""The five modules for NumPy and SciPy arrays, over the kernels of pixelgraph._core.
+"""The modules for NumPy and SciPy arrays, over the kernels of pixelgraph._core.
 
 Each function checks its arguments in the order of the module it is named after and raises its
 texts (ValueError for sizes and values, TypeError for types); the texts come from the modules'
