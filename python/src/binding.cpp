@@ -31,6 +31,7 @@ constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 const char* const kStartsMismatch =
     "pair_start does not hold the list lengths of these arguments for these lines";
 const char* const kOutTooShort = "the output is shorter than the entries it must hold";
+const char* const kWeightsSize = "out_weight should hold one weight per entry of pair_index";
 
 const char* textOf(const Texts& texts, const char* name) {
   for (const auto& t : texts)
@@ -310,7 +311,7 @@ void pathpeakInto(int64_t rows, int64_t first, int64_t stop, const py::array& va
   const auto* index = reinterpret_cast<const uint32_t*>(readable<int32_t>(pairIndex, 0, "index"));
   const double* labels = optional<double>(mask, pixels, "mask");
   const int64_t pairs = pairIndex.size();
-  if (outWeight.size() != pairs) throw py::value_error(kOutTooShort);
+  if (outWeight.size() != pairs) throw py::value_error(kWeightsSize);
   double* out = writable<double>(outWeight, pairs, "out_weight");
   if (pairs > kInt32Max)
     throw py::value_error(textOf(textsOf<pixelgraph::pathpeakTexts>(), "kNoMemory"));

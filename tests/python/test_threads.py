@@ -99,6 +99,8 @@ def test_into_refusals():
     with pytest.raises(TypeError, match="output should be"):
         pg.pathpeak_into(np.ones((6, 5)), index, start, np.zeros(len(index), np.float32),
                          lines=(0, 1))
+    with raises_text(ValueError, "out_weight should hold one weight per entry of pair_index"):
+        pg.pathpeak_into(np.ones((6, 5)), index, start, np.zeros(len(index) + 1), lines=(0, 1))
 
 
 def test_dask_tiles_fill_one_result():
