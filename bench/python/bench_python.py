@@ -121,9 +121,10 @@ class Job:
     def __init__(self, name, goal=None, plotted=True):
         self.name, self.goal, self.plotted, self.ways = name, goal, plotted, []
 
-    def add(self, label, run, ours=False, note="", goal=True):
-        self.ways.append({"label": label, "run": run, "ours": ours, "note": note, "goal": goal,
-                          "times": []})
+    def add(self, label, run, ours=False, note="", peer=True):
+        """A way of doing the job: ours, a peer's, or (peer False) a reference for scale."""
+        self.ways.append({"label": label, "run": run, "ours": ours, "note": note,
+                          "peer": peer and not ours, "times": []})
 
     def measure(self, reps):
         for _ in range(reps):
@@ -164,14 +165,9 @@ def main(out_dir):
         peer = numpy_window_lists(radius, radius, m, n)
         assert all(np.array_equal(x, y) for x, y in zip(ours, peer))
         job.add("pixelgraph.boxreach", lambda r=radius: pg.boxreach(r, (m, n)), ours=True)
-        if radius == 3:
-            # The same lists into an output that is already in memory: what fresh memory costs.
-            start = pg.boxreach_starts(radius, (m, n))
-            reused = np.zeros(start[-1], np.int32)
-            job.add("pixelgraph.boxreach_into", lambda r=radius, s=start, out=reused:
-                    pg.boxreach_into(r, (m, n), s, out, lines=(0, n)), ours=True,
-                    note="into an output already in memory; not the goal's measure",
-                    goal=False)
+        entries = len(ours[0])
+        job.add("np.full of as many int32", lambda t=entries: np.full(t, 7, np.int32),
+                peer=False, note="not a peer: what writing that much new memory costs")
         job.add("numpy (repeat and ramp)", lambda r=radius: numpy_window_lists(r, r, m, n))
         if radius == 1 and skimage_graph is not None:
             ones = np.ones((m, n), bool)
@@ -183,7 +179,7 @@ def main(out_dir):
                 ones, connectivity=2), note="no pixel paired with itself; row by row")
         if radius == 1 and sklearn_image is not None:
             job.add("sklearn grid_to_graph", lambda: sklearn_image.grid_to_graph(m, n),
-                    note="4 neighbours only: a smaller job, not the best peer")
+                    peer=False, note="4 neighbours only: a smaller job, not a peer")
         del ours, peer
         jobs.append(job)
 
@@ -326,13 +322,13 @@ def write(out_dir, jobs, notes):
         "|---|---|---|---|---|",
     ]
     for job in jobs:
-        peers = [w for w in job.ways if not w["ours"] and "smaller job" not in w["note"]]
+        peers = [w for w in job.ways if w["peer"]]
         best = min((w["median"] for w in peers), default=None)
         for way in job.ways:
             ratio = goal = ""
             if way["ours"] and best is not None:
                 ratio = f"{best / way['median']:.1f}x"
-                if job.goal and way["goal"]:
+                if job.goal:
                     met = "met" if best / way["median"] >= job.goal else "not met"
                     goal = f"{job.goal}x: {met}"
             label = f"**{way['label']}**" if way["ours"] else way["label"]
@@ -354,12 +350,12 @@ def plot(path, jobs):
 
     bars = []
     for job in jobs:
-        peers = [w for w in job.ways if not w["ours"] and "smaller job" not in w["note"]]
+        peers = [w for w in job.ways if w["peer"]]
         if not peers or not job.plotted:
             continue
         best = min(peers, key=lambda w: w["median"])
-        for way in (w for w in job.ways if w["ours"] and w["goal"]):
-            label = job.name if sum(w["ours"] and w["goal"] for w in job.ways) == 1 else \
+        for way in (w for w in job.ways if w["ours"]):
+            label = job.name if sum(w["ours"] for w in job.ways) == 1 else \
                 f"{job.name}: {way['label'].replace('pixelgraph.', '')}"
             bars.append((label, best["median"] / way["median"], job.goal, best["label"]))
     fig, ax = plt.subplots(figsize=(9, 0.55 * len(bars) + 1.2))
