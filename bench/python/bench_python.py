@@ -327,7 +327,8 @@ def write(out_dir, jobs, notes):
         for way in job.ways:
             ratio = goal = ""
             if way["ours"] and best is not None:
-                ratio = f"{best / way['median']:.1f}x"
+                r = best / way["median"]
+                ratio = f"{r:.1f}x" if r >= 1 else f"{r:.2g}x"
                 if job.goal:
                     met = "met" if best / way["median"] >= job.goal else "not met"
                     goal = f"{job.goal}x: {met}"
@@ -335,7 +336,9 @@ def write(out_dir, jobs, notes):
             if way["note"]:
                 label += f" ({way['note']})"
             lines.append(f"| {job.name} | {label} | {fmt(way['median'])} | {ratio} | {goal} |")
-    lines += [""] + notes + ["", "![speed-ups](images/python-bench.png)", ""]
+    for note in notes:
+        lines += ["", note]
+    lines += ["", "![speed-ups](images/python-bench.png)", ""]
     (out_dir / "python-bench.md").write_text("\n".join(lines))
     plot(out_dir / "images" / "python-bench.png", jobs)
 
