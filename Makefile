@@ -1,6 +1,6 @@
 # The commands people type. The C++ side is built by CMake; the Octave modules by mkoctfile.
 #   make test    install what is missing, build everything, run every test
-#   make demo    build the Octave modules and run the demo
+#   make demo    install what the demo needs, build the Octave modules, run the demo
 SHELL := /bin/bash
 JOBS ?= 2
 BUILD := build
@@ -8,6 +8,7 @@ MODULES := $(basename $(notdir $(wildcard modules/*.cpp)))
 COMMON := $(wildcard common/*.h) common/mexversion.cpp common/mex.map modules/kernels.h
 
 OCTAVE := octave-cli --norc --no-history
+comma := ,
 OCT_CXXFLAGS := -std=c++17 -O2 -g -ffp-contract=off -Wall -Wextra -Werror
 ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 ASAN_PRELOAD = $(shell g++ -print-file-name=libasan.so) $(shell g++ -print-file-name=libubsan.so)
@@ -19,13 +20,17 @@ ASAN_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stac
 TEST_EXTRA :=
 include $(wildcard mk/*.mk)
 
-.PHONY: all deps build build-asan test test-cxx test-asan test-octave test-octave-asan \
+.PHONY: all deps deps-demo build build-asan test test-cxx test-asan test-octave test-octave-asan \
         octave octave-asan demo format format-check clean
 
 all: build octave
 
 deps:
 	./tools/install-deps.sh
+
+# Octave, its headers, a compiler and ImageMagick: what the demo needs, and nothing else.
+deps-demo:
+	./tools/install-deps.sh octave demo
 
 build:
 	cmake -S . -B $(BUILD)/release -DWERROR=ON >/dev/null
@@ -71,15 +76,18 @@ test-octave: octave
 test-octave-asan: octave-asan
 	$(ASAN_ENV) $(OCTAVE) tests/octave/run_tests.m $(BUILD)/octave-asan
 
-# The default image is ImageMagick's built-in logo, at a third of its size.
+# The default image is ImageMagick's built-in logo (640 by 480), which the demo reduces to its
+# pixel cap. DEMO_OPTIONS adds options of pixelgraph_demo, such as DEMO_OPTIONS="'Segments', 8".
 DEMO_IMAGE ?= $(BUILD)/demo/logo.png
+DEMO_OPTIONS ?=
 
 $(BUILD)/demo/logo.png:
 	@mkdir -p $(BUILD)/demo
-	convert logo: -resize 33% PNG24:$@
+	convert logo: PNG24:$@
 
-demo: deps octave $(DEMO_IMAGE)
-	$(OCTAVE) demo/demo.m $(BUILD)/octave $(DEMO_IMAGE) $(BUILD)/demo
+demo: deps-demo octave $(DEMO_IMAGE)
+	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); pixelgraph_demo('$(DEMO_IMAGE)', \
+	  'Output', '$(BUILD)/demo'$(if $(DEMO_OPTIONS),$(comma) $(DEMO_OPTIONS)))"
 
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 

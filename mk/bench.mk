@@ -10,11 +10,12 @@ BENCH_REPS ?= 3
 BENCH_MIN_TIME ?= 0.2
 BENCH_FILTER ?= ^(MemoryCopy|CopyLoop|Boxreach|Pathpeak|Packcols|Sidescale|Groupsum)/
 
-.PHONY: bench bench-kernels bench-host bench-report
+.PHONY: bench bench-kernels bench-host bench-report bench-symmetric
 
 bench: deps
 	$(MAKE) bench-kernels
 	$(MAKE) bench-host
+	$(MAKE) bench-symmetric
 	$(MAKE) bench-report
 
 bench-kernels:
@@ -41,3 +42,15 @@ bench-host: octave $(BUILD)/octave/hostfloor.mex
 
 bench-report:
 	$(BENCH_PYTHON) bench/report.py $(BENCH_OUT)
+
+# The whole job from an image to its normalised symmetric graph (512 x 512, radius 5): the new
+# path against the chain of the five modules with Octave's (W + W') / 2 and (A + A') / 2, time
+# and peak memory, once with the default allocation and once with huge pages.
+BENCH_SYMMETRIC_REPS ?= 5
+
+bench-symmetric: octave
+	@mkdir -p $(BENCH_OUT)
+	$(OCTAVE) bench/octave/bench_symmetric.m $(BUILD)/octave $(BENCH_OUT)/symmetric-default.jsonl \
+	  default $(BENCH_SYMMETRIC_REPS)
+	GLIBC_TUNABLES=glibc.malloc.hugetlb=1 $(OCTAVE) bench/octave/bench_symmetric.m $(BUILD)/octave \
+	  $(BENCH_OUT)/symmetric-hugepages.jsonl hugepages $(BENCH_SYMMETRIC_REPS)

@@ -164,18 +164,25 @@ void packsymKernel(int32_t cols, const uint32_t* rowIndex, const uint32_t* colSt
                    double* outValues) {
   const int64_t n = cols;
   if (!work.index) {
-    // The pattern is its own transpose: S keeps it, and the entry (j, i) of W, met while visiting
-    // (i, j), sits at the next position of column i.
+    // The pattern is its own transpose: S keeps it. The entry (j, i) of W, the mirror of (i, j),
+    // is the next of column i to be met as a mirror; only the entries on and below the diagonal
+    // (i >= j) are visited for the values, each writing itself and its mirror, which lies above
+    // the diagonal of column i, where the rows before the diagonal are the mirrors met so far.
     uint32_t* const cursor = work.start;
     for (int64_t j = 0; j <= n; ++j) outColStart[j] = static_cast<Index>(colStart[j]);
     for (int64_t j = 0; j < n; ++j) cursor[j] = colStart[j];
     for (int64_t j = 0; j < n; ++j) {
-      for (uint32_t e = colStart[j]; e < colStart[j + 1]; ++e) {
+      const uint32_t end = colStart[j + 1];
+      uint32_t e = colStart[j];
+      for (; e < end && rowIndex[e] < j; ++e) outRowIndex[e] = static_cast<Index>(rowIndex[e]);
+      for (; e < end; ++e) {
         const uint32_t i = rowIndex[e];
         const uint32_t c = cursor[i]++;
         outRowIndex[e] = static_cast<Index>(i);
-        // At (j, i): W(j, i) + W'(j, i), then halved.
-        outValues[c] = (values[c] + values[e]) / 2.0;
+        // W(i, j) + W'(i, j) at (i, j), the same sum at (j, i), halved.
+        const double mean = (values[e] + values[c]) / 2.0;
+        outValues[e] = mean;
+        outValues[c] = mean;
       }
     }
     return;

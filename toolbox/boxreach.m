@@ -61,3 +61,31 @@
 %     pairStart'   % is [0 3 8 11 14 19 22]
 %
 %   See also PATHPEAK, PACKCOLS, SIDESCALE, GROUPSUM.
+
+%!test
+%! ## The 3-by-2 grid at radius 1: each list ascending, the pairing symmetric.
+%! [pairIndex, pairStart] = boxreach (1, [3 2]);
+%! assert (class (pairIndex), "uint32");
+%! assert (pairStart', uint32 ([0 4 10 14 18 24 28]));
+%! W = packcols (pairIndex, pairStart, ones (size (pairIndex)), 6);
+%! assert (isequal (W, W'));
+%! assert (full (diag (W)), ones (6, 1));
+
+%!test
+%! ## Masks: pixels where samp1 is 0 get no list, those where samp2 is 0 are in none.
+%! [pairIndex, pairStart] = boxreach (1, [1 1; 0 1; 1 1]);
+%! assert (diff (double (pairStart))', [4 0 4 4 6 4]);
+%! [pairIndex, pairStart] = boxreach (1, [3 2], [1 1; 0 1; 1 1]);
+%! assert (! any (pairIndex == 1));
+
+%!error <Two input arguments required> boxreach (1)
+%!error <r should be positive> boxreach (0, [3 2])
+%!error <grid size should be nonnegative> boxreach (1, [-3 2])
+
+%!demo
+%! ## The window of pixel (3, 4) of a 6-by-7 grid at radius [1 2].
+%! [pairIndex, pairStart] = boxreach ([1 2], [6 7]);
+%! p = sub2ind ([6 7], 3, 4) - 1;
+%! window = zeros (6, 7);
+%! window(double (pairIndex(pairStart(p + 1) + 1:pairStart(p + 2))) + 1) = 1;
+%! disp (window);

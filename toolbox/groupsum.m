@@ -40,3 +40,23 @@
 %     groupsum([1 2 3; 4 5 6], [2 1])   % is [4 5 6; 1 2 3; 0 0 0]
 %
 %   See also SIDESCALE.
+
+%!test
+%! ## The examples, and accumarray column by column.
+%! assert (groupsum ([1 10; 2 20; 3 30], [2 1 2], 2), [2 20; 4 40]);
+%! assert (groupsum ([1 2 3; 4 5 6], [2 1]), [4 5 6; 1 2 3; 0 0 0]);
+%! X = rand (50, 4); g = randi (6, 50, 1);
+%! R = groupsum (X, g, 6);
+%! for j = 1:4
+%!   assert (R(:, j), accumarray (g, X(:, j), [6 1]), 1e-15);
+%! endfor
+
+%!error <Two input arguments required> groupsum (1)
+%!error <Dimension mismatch.> groupsum (ones (3, 2), [1 2])
+%!error <Labels should lie between 1 and the group count.> groupsum (ones (2), [1 3], 2)
+
+%!demo
+%! ## Centroids of labelled points, as k-means updates them.
+%! X = [0 0; 0 1; 5 5; 6 5; 5 6];
+%! labels = [1 1 2 2 2];
+%! groupsum (X, labels, 2) ./ groupsum (ones (5, 1), labels, 2)

@@ -55,3 +55,26 @@
 %     full(W(:, 1))'   % is [1 1 0 1 1 0]
 %
 %   See also BOXREACH, PATHPEAK, SIDESCALE.
+
+%!test
+%! ## The example against Octave's own sparse.
+%! S = packcols (uint32 ([0 2 1 2]), uint32 ([0 2 2 4]), [0.5 1.5 2 3], 3);
+%! assert (S, sparse ([1 3 2 3], [1 1 3 3], [0.5 1.5 2 3], 3, 3));
+%! assert (nzmax (S), 4);
+
+%!test
+%! ## A boxreach pattern with weights: column p holds pixel p's pairs; stored zeros kept.
+%! [pairIndex, pairStart] = boxreach (1, [4 3]);
+%! w = double (pairIndex);
+%! S = packcols (pairIndex, pairStart, w, 12);
+%! assert (nnz (S), numel (pairIndex));
+%! assert (full (S(1:2, 1))', [0 1]);
+
+%!error <Four input arguments required> packcols (uint32 (0), uint32 ([0 1]), 1)
+%!error <index and value dimension mismatch> packcols (uint32 (0), uint32 ([0 1]), [1 2], 1)
+%!error <row indices should ascend within each column> packcols (uint32 ([1 0]), uint32 ([0 2]), [1 2], 2)
+
+%!demo
+%! ## The weight matrix of a 3-by-2 grid at radius 1.
+%! [pairIndex, pairStart] = boxreach (1, [3 2]);
+%! full (packcols (pairIndex, pairStart, double (pairIndex) + 1, 6))

@@ -61,3 +61,34 @@
 %     w(pairStart(1)+1 : pairStart(2))'   % is [0 1 1 1]
 %
 %   See also BOXREACH, PACKCOLS.
+
+%!test
+%! ## The example, with and without the mask.
+%! v = [2 1 9 0; 4 3 8 1; -2 6 7 5];
+%! pairIndex = uint32 ([0 1 4 5 7 11 5 2 0]);
+%! pairStart = uint32 ([0 6 6 7 7 7 8 8 8 8 8 8 9]);
+%! assert (pathpeak (v, v, pairIndex, pairStart)', [0 1 1 1.5 1.5 4 0 3 4]);
+%! mask = zeros (3, 4);  mask([1 5]) = 3;  mask([3 6]) = -1;
+%! assert (pathpeak (v, v, pairIndex, pairStart, mask)', [0 1 0 1.5 1.5 4 0 3 4]);
+
+%!test
+%! ## Neighbours weigh half the first pixel's value; negative values and NaN never count.
+%! v = [4 -1; NaN 2];
+%! [pairIndex, pairStart] = boxreach (1, size (v));
+%! w = pathpeak (v, v, pairIndex, pairStart);
+%! assert (w(1:4)', [0 2 2 2]);
+%! assert (all (w(5:end) >= 0));
+
+%!error <Four input arguments required> pathpeak (1, 1, uint32 (0))
+%!error <Index pair shall be of type UINT32> pathpeak (1, 1, 0, uint32 ([0 1]))
+%!error <Dimension mismatches between the inputs> pathpeak (ones (2), ones (2), uint32 (0), uint32 ([0 1]))
+
+%!demo
+%! ## The strongest edge between the centre of a grid and each other pixel.
+%! v = zeros (9); v(:, 6) = 1;
+%! [pairIndex, pairStart] = boxreach (4, size (v));
+%! w = pathpeak (v, v, pairIndex, pairStart);
+%! p = sub2ind (size (v), 5, 5) - 1;
+%! out = zeros (9);
+%! out(double (pairIndex(pairStart(p + 1) + 1:pairStart(p + 2))) + 1) = w(pairStart(p + 1) + 1:pairStart(p + 2));
+%! disp (out);

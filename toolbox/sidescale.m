@@ -50,3 +50,27 @@
 %     full(sidescale(S, [], [2 5]))   % is [2 0; 4 15]
 %
 %   See also PACKCOLS, GROUPSUM.
+
+%!test
+%! ## The example, and Octave's own diagonal products on a random matrix.
+%! S = sparse ([1 0; 2 3]);
+%! assert (full (sidescale (S, [10; 100], [2 5])), [20 0; 400 1500]);
+%! assert (full (sidescale (S, [], [2 5])), [2 0; 4 15]);
+%! A = sprand (30, 20, 0.2); r = rand (30, 1); c = rand (1, 20);
+%! assert (sidescale (A, r, c), diag (r) * A * diag (c));
+
+%!test
+%! ## A zero factor keeps the entry stored; the capacity is kept.
+%! R = sidescale (sparse ([1 0; 2 3]), [0; 1], []);
+%! assert (nnz (R), 3);
+%! assert (full (R), [0 0; 2 3]);
+
+%!error <Three input arguments required> sidescale (speye (2), [1 1])
+%!error <Input argument #1 must be of type sparse> sidescale (eye (2), [], [])
+%!error <Row multiplication dimension mismatch.> sidescale (speye (2), 1, [])
+
+%!demo
+%! ## Row and column sums of a scaled matrix.
+%! S = sparse ([1 0 2; 0 3 0; 4 0 5]);
+%! R = sidescale (S, [1; 10; 100], [1 2 3]);
+%! full (R)

@@ -1,9 +1,18 @@
 #!/bin/sh
-# Installs, as root from Debian's archive, every package listed in tools/packages/*.txt that the
-# machine lacks. Does nothing when all are present.
+# Installs, as root from Debian's archive, every package of the given groups that the machine
+# lacks; a group is a list tools/packages/GROUP.txt. Without groups, every list. Does nothing
+# when all are present, so a user who is not root can run it once the packages are there.
+#   tools/install-deps.sh [GROUP...]     e.g. tools/install-deps.sh octave demo
 set -eu
 cd "$(dirname "$0")/packages"
-packages=$(cat ./*.txt | sed 's/#.*//' | tr -s ' \t\n' ' ')
+lists=""
+for group in "$@"; do
+  [ -f "$group.txt" ] || { echo "install-deps: no group $group (tools/packages/$group.txt)" >&2; exit 2; }
+  lists="$lists $group.txt"
+done
+[ -n "$lists" ] || lists=$(echo ./*.txt)
+# shellcheck disable=SC2086
+packages=$(cat $lists | sed 's/#.*//' | tr -s ' \t\n' ' ')
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

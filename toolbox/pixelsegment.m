@@ -1,0 +1,205 @@
+function [labels, V] = pixelsegment(img, k, varargin)
+%PIXELSEGMENT  Spectral segmentation of an image over its pixel graph.
+%   labels = PIXELSEGMENT(img, k)
+%   labels = PIXELSEGMENT(img, k, name, value, ...)
+%   [labels, V] = PIXELSEGMENT(...)
+%
+%   Splits the pixels of img into k segments: the affinity matrix W of
+%   PIXELAFFINITY, its normalisation A = D^(-1/2) W D^(-1/2) by SYMSCALE
+%   (D the degrees), the k leading eigenvectors of A by EIGS, and k-means
+%   on the rows of D^(-1/2) times them, each normalised to length 1, with
+%   centroids updated by GROUPSUM. k-means starts from the first pixel and
+%   the pixels farthest from the centroids so far, so runs repeat exactly.
+%
+%   Inputs
+%     img  M-by-N grey or M-by-N-by-C colour image of any numeric or logical
+%          class (as PIXELAFFINITY takes it).
+%     k    Number of segments, a positive integer below M*N.
+%   Options
+%     'Radius'      Window radius of the graph (default 5).
+%     'Sigma'       Scale of the affinities (default 0.04).
+%     'Edges'       M-by-N edge map instead of the Sobel map.
+%     'Iterations'  Most k-means iterations (default 100).
+%     'Tolerance'   Tolerance of eigs (default 1e-6).
+%     'MaxMemory'   Bytes the job may take at its peak; by default the
+%                   memory available now; Inf skips the check.
+%     'Verbose'     true to print each stage with its time.
+%
+%   Outputs
+%     labels  M-by-N double, the segment (1 to k) of every pixel.
+%     V       M*N-by-k, the leading eigenvectors of A, largest eigenvalue
+%             first.
+%
+%   The graph of a large image takes memory (about 48 bytes a pair, a pair
+%   for every pixel within the window of every pixel) and time (eigs most
+%   of it); a job whose estimated peak exceeds the memory available is
+%   refused before it starts, with the estimate.
+%
+%   Example
+%     img = zeros(30, 40); img(8:22, 10:25) = 1;
+%     labels = pixelsegment(img, 2, 'Radius', 3);
+%     numel(unique(labels(8:22, 10:25)))   % is 1
+%     labels(15, 17) ~= labels(2, 2)   % is 1
+%
+%   See also PIXELAFFINITY, SYMSCALE, EIGS, GROUPSUM, PIXELGRAPH_DEMO.
+
+  me = 'pixelsegment';
+  opts = parse_options(me, struct('Radius', 5, 'Sigma', 0.04, 'Edges', [], 'Iterations', 100, ...
+                                  'Tolerance', 1e-6, 'MaxMemory', [], 'Verbose', false), ...
+                       varargin);
+  verbose = logical(opts.Verbose);
+  [M, N, C] = size(img);
+  P = M * N;
+  % (An image of a wrong shape is refused by pixelaffinity, with its own message.)
+  image = ndims(img) <= 3 && M >= 2 && N >= 2;
+  if ~isnumeric(k) || ~isscalar(k) || k ~= fix(k) || k < 1 || (image && k >= P)
+    error('pixelsegment:k', '%s: k should be a positive integer below the number of pixels', me);
+  end
+  if ~isnumeric(opts.Iterations) || ~isscalar(opts.Iterations) || ~(opts.Iterations >= 1)
+    error('pixelsegment:iterations', '%s: Iterations should be a positive number', me);
+  end
+  % The job's peak: the affinities as pixelaffinity makes them, then W (16 bytes a pair) while
+  % symscale makes A (16) and the host copies it (16); eigs' vectors per pixel.
+  if image && isnumeric(opts.Radius) && all(opts.Radius >= 1)
+    pairs = window_pairs(M, N, double(opts.Radius));
+    vectors = 2 * max(2 * k + 1, 20) + 3 * k + 10;
+    estimate = 48 * pairs + P * (24 * C + 64 + 8 * vectors);
+    limit = opts.MaxMemory;
+    if isempty(limit)
+      limit = available_memory();
+    end
+    if estimate > limit && pairs <= 2^31 - 1
+      error('pixelsegment:memory', ...
+            ['%s: segmenting a %d-by-%d image at radius %s needs about %.2f GiB at its peak ' ...
+             '(%.0f pairs), more than the %.2f GiB allowed (the memory available); use a ' ...
+             'smaller radius or image, or pass ''MaxMemory'', Inf to try anyway'], ...
+            me, M, N, mat2str(opts.Radius), estimate / 2^30, pairs, limit / 2^30);
+    end
+  end
+  if verbose
+    fprintf('%s: %d-by-%d pixels, %d channel(s), radius %s, sigma %g, %d segments\n', me, M, ...
+            N, C, mat2str(opts.Radius), opts.Sigma, k);
+  end
+  W = pixelaffinity(img, opts.Radius, opts.Sigma, 'Edges', opts.Edges, 'MaxMemory', Inf, ...
+                    'Verbose', verbose);
+
+  clock = tic;
+  [A, d] = symscale(W);
+  clear W;
+  stage(verbose, 'symscale', clock, 'degrees %.3g to %.3g', min(d), max(d));
+
+  clock = tic;
+  eigsOpts = struct('tol', opts.Tolerance, 'maxit', 1000, 'disp', 0);
+  [V, D] = eigs(A, k, 'la', eigsOpts);
+  clear A;
+  [lambda, order] = sort(diag(D), 'descend');
+  V = V(:, order);
+  stage(verbose, 'eigs', clock, '%d eigenvalues from %.4g to %.4g', k, lambda(1), lambda(end));
+
+  clock = tic;
+  % Back to the generalised eigenvectors (of W and D), one row per pixel, each of length 1.
+  X = V .* (1 ./ sqrt(d));
+  X = X ./ max(sqrt(sum(X .^ 2, 2)), eps);
+  [labels, iterations] = kmeans_rows(X, k, opts.Iterations);
+  labels = reshape(labels, M, N);
+  stage(verbose, 'k-means', clock, '%d iterations, segment sizes %s', iterations, ...
+        mat2str(sort(accumarray(labels(:), 1, [k 1])', 'descend')));
+end
+
+function [labels, iterations] = kmeans_rows(X, k, most)
+  % k-means on the rows of X from the first row and then the rows farthest from the centroids
+  % so far; each centroid is the mean of its rows (groupsum), and an empty segment keeps its
+  % centroid.
+  P = size(X, 1);
+  C = zeros(k, size(X, 2));
+  C(1, :) = X(1, :);
+  far = sum((X - C(1, :)) .^ 2, 2);
+  for c = 2:k
+    [~, p] = max(far);
+    C(c, :) = X(p, :);
+    far = min(far, sum((X - C(c, :)) .^ 2, 2));
+  end
+  labels = zeros(P, 1);
+  for iterations = 1:most
+    distances = sum(X .^ 2, 2) + sum(C .^ 2, 2)' - 2 * X * C';
+    [~, next] = min(distances, [], 2);
+    if isequal(next, labels)
+      break;
+    end
+    labels = next;
+    counts = groupsum(ones(P, 1), labels, k);
+    sums = groupsum(X, labels, k);
+    kept = counts > 0;
+    C(kept, :) = sums(kept, :) ./ counts(kept);
+  end
+end
+
+function stage(verbose, name, clock, varargin)
+  if verbose
+    fprintf('  %-10s %7.2f s  %s\n', name, toc(clock), sprintf(varargin{:}));
+    if exist('OCTAVE_VERSION', 'builtin')
+      fflush(stdout);
+    end
+  end
+end
+
+%!shared img, truth
+%! ## Flat shapes with noise: a disc, a bar and the background.
+%! [c, r] = meshgrid (1:80, 1:60);
+%! truth = ones (60, 80);
+%! truth((r - 22) .^ 2 + (c - 24) .^ 2 < 12 ^ 2) = 2;
+%! truth(36:48, 40:68) = 3;
+%! randn ("state", 42);
+%! img = [0.2 0.8 0.5](truth) + 0.05 * randn (60, 80);
+
+%!test
+%! ## At least 98 % of the pixels in their region, labels matched up to permutation.
+%! labels = pixelsegment (img, 3, "Radius", 4, "Sigma", 0.03);
+%! best = 0;
+%! for p = perms (1:3)'
+%!   best = max (best, mean (p(labels(:)) == truth(:)));
+%! endfor
+%! assert (best >= 0.98);
+
+%!test
+%! ## The eigenvectors are those of the normalised matrix; runs repeat exactly.
+%! [labels, V] = pixelsegment (img(1:30, 1:40), 2, "Radius", 2);
+%! A = symscale (pixelaffinity (img(1:30, 1:40), 2, 0.04));
+%! assert (size (V), [1200 2]);
+%! assert (norm (A * V - V * diag (diag (V' * A * V))) < 1e-4);
+%! assert (pixelsegment (img(1:30, 1:40), 2, "Radius", 2), labels);
+
+%!test
+%! ## Verbose prints every stage.
+%! text = evalc ("pixelsegment (img(1:20, 1:20), 2, 'Radius', 2, 'Verbose', true);");
+%! for s = {"edges", "boxreach", "pathpeak", "affinity", "packsym", "symscale", "eigs", "k-means"}
+%!   assert (! isempty (strfind (text, s{1})), s{1});
+%! endfor
+
+%!test
+%! ## The border of the image is no edge: a faint square on an even image is found.
+%! img = 0.5 * ones (64); img(25:40, 25:40) = 0.6;
+%! labels = pixelsegment (img, 2, "Radius", 3);
+%! square = false (64); square(25:40, 25:40) = true;
+%! assert (numel (unique (labels(square))), 1);
+%! assert (! any (labels(! square) == labels(30, 30)));
+
+%!error <k should be a positive integer> pixelsegment (ones (4), 0)
+%!error <k should be a positive integer> pixelsegment (ones (4), 16)
+%!error <needs about .* GiB at its peak> pixelsegment (ones (60), 2, "MaxMemory", 1e6)
+%!error <give the image itself> pixelsegment ([300 200], 2)
+
+%!demo
+%! ## Three regions of a noisy synthetic image.
+%! [c, r] = meshgrid (1:80, 1:60);
+%! truth = ones (60, 80);
+%! truth((r - 22) .^ 2 + (c - 24) .^ 2 < 12 ^ 2) = 2;
+%! truth(36:48, 40:68) = 3;
+%! img = [0.2 0.8 0.5](truth) + 0.05 * randn (60, 80);
+%! labels = pixelsegment (img, 3, "Radius", 4, "Sigma", 0.03, "Verbose", true);
+%! printf ("segment sizes %s (regions %s)\n", mat2str (accumarray (labels(:), 1)'), ...
+%!         mat2str (accumarray (truth(:), 1)'));
+%! if (! isempty (available_graphics_toolkits ()))
+%!   subplot (1, 2, 1); imagesc (img); axis image; title ("image");
+%!   subplot (1, 2, 2); imagesc (labels); axis image; title ("segments");
+%! endif
