@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstring>
@@ -656,6 +657,17 @@ py::tuple symscale(const py::array& indptr, const py::array& indices, const py::
   return symscaleWith<int32_t>(indptr, indices, data, f, wantDegrees);
 }
 
+// ---- affinity ------------------------------------------------------------------------------
+
+// values[k] = exp(values[k] / divisor) in place, with the C library's exp, as Octave's exp
+// computes it (numpy's own exp may differ in the last bit).
+void expOfQuotient(py::array& values, double divisor) {
+  const int64_t count = values.size();
+  double* v = writable<double>(values, count, "values");
+  py::gil_scoped_release unlocked;
+  for (int64_t k = 0; k < count; ++k) v[k] = std::exp(v[k] / divisor);
+}
+
 py::dict asDict(const Texts& texts) {
   py::dict d;
   for (const auto& t : texts) d[py::str(t.first)] = py::str(t.second);
@@ -692,4 +704,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("groupsum", &groupsum);
   m.def("packsym", &packsym);
   m.def("symscale", &symscale);
+  m.def("exp_of_quotient", &expOfQuotient);
 }

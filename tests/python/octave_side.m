@@ -1,5 +1,5 @@
-% The Octave half of test_octave.py: loads the inputs that the test wrote, calls the modules of
-% the folder given first, and saves their results for the test to compare.
+% The Octave half of test_octave.py: loads the inputs that the test wrote, calls the modules and
+% functions of the folder given first, and saves their results for the test to compare.
 %   octave-cli octave_side.m MODULE_DIR INPUTS.mat RESULTS.mat
 args = argv();
 addpath(args{1});
@@ -18,5 +18,7 @@ S1 = packsym(index1, start1, weight1);
 S2 = packsym(index2, start2, weight2);
 [A1, d1] = symscale(S1);
 A2 = symscale(S2, factors2);
+P1 = pixelaffinity(grey, 3, 0.04);
+P2 = pixelaffinity(colour, [2 3], 0.05);
 save('-v7', args{3}, 'index1', 'start1', 'index2', 'start2', 'weight1', 'weight2', 'W', ...
-     'R1', 'R2', 'R3', 'G1', 'G2', 'S1', 'S2', 'A1', 'd1', 'A2');
+     'R1', 'R2', 'R3', 'G1', 'G2', 'S1', 'S2', 'A1', 'd1', 'A2', 'P1', 'P2');

@@ -1,5 +1,5 @@
-"""The same random inputs through the Octave modules (make octave) and through the package:
-the same results, bit for bit. Skipped only where Octave is not installed."""
+"""The same random inputs through the Octave modules and functions (make octave) and through
+the package: the same results, bit for bit. Skipped only where Octave is not installed."""
 import os
 import shutil
 import subprocess
@@ -39,6 +39,9 @@ def inputs(rng):
         "groupLabels": rng.integers(1, 12, rows).astype(float) + 0.75, "groupCount": 11.0,
         "data2": rng.normal(size=(rows, 7)), "groupLabels2": rng.integers(1, 8, rows).astype(float),
         "factors2": rng.normal(size=m2 * n2),
+        # images of integer values, whose Sobel edges are exact in any order of summation
+        "grey": rng.integers(0, 256, (40, 50)).astype(float),
+        "colour": rng.integers(0, 256, (30, 40, 3)).astype(np.uint8),
     }
 
 
@@ -82,3 +85,6 @@ def test_same_results_as_the_octave_modules(tmp_path):
     a1, d1 = pg.symscale(s1, degrees=True)
     assert same_sparse(a1, got["A1"]) and same_bits(d1, column("d1"))
     assert same_sparse(pg.symscale(s2, g["factors2"]), got["A2"])
+    # the toolbox's pixelaffinity and its counterpart
+    assert same_sparse(pg.affinity(g["grey"], 3, 0.04), got["P1"])
+    assert same_sparse(pg.affinity(g["colour"], (2, 3), 0.05), got["P2"])
