@@ -1,7 +1,8 @@
 # The Python package pixelgraph (python/, docs/python.md), built with Debian's own Python 3 and
 # its packages (tools/packages/python.txt):
-#   make python         a venv in build/python-venv (--system-site-packages) with the package
-#                       installed offline from python/ (pip --no-build-isolation --no-index)
+#   make python         installs what is missing of that list, then a venv in build/python-venv
+#                       (--system-site-packages) with the package installed offline from python/
+#                       (pip --no-build-isolation --no-index)
 #   make test-python    its tests (tests/python), with the cross-host test against the modules
 #                       of make octave; part of make test
 #   make bench-python   side by side with the ways of numpy, scipy, scikit-image and
@@ -13,7 +14,10 @@ PY_STAMP := $(PY_VENV)/installed.stamp
 PY_SOURCES := $(shell git ls-files python 2>/dev/null) $(wildcard modules/*.cpp) modules/kernels.h \
   common/frame.h hostlayer/include/mex.h package/DESCRIPTION
 
-.PHONY: python test-python bench-python
+.PHONY: python deps-python test-python bench-python
+
+deps-python:
+	./tools/install-deps.sh python
 
 $(PY_VENV)/bin/python:
 	$(PY_PYTHON) -m venv --system-site-packages $(PY_VENV)
@@ -23,7 +27,7 @@ $(PY_STAMP): $(PY_VENV)/bin/python $(PY_SOURCES)
 	  --quiet --no-build-isolation --no-index ./python
 	@touch $@
 
-python: $(PY_STAMP)
+python: deps-python $(PY_STAMP)
 
 test-python: python octave
 	PIXELGRAPH_OCTAVE_MODULES=$(CURDIR)/$(BUILD)/octave $(PY_VENV)/bin/python -m pytest -q \
