@@ -12,7 +12,7 @@ linux32=$4
 win32=$5
 modules=$6
 tools=$(cd "$(dirname "$0")" && pwd)
-glx_modules="boxreach pathpeak sidescale"
+glx_modules="boxreach pathpeak sidescale packsym symscale"
 
 rm -rf "$dist"
 mkdir -p "$dist"
