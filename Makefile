@@ -14,6 +14,7 @@
 #   make bench        the kernel and host benchmarks, written up in bench/results/
 #   make fuzz         every fuzz target for FUZZ_SECONDS (fuzz-NAME: one; fuzz-corpus: refresh)
 #   make stress       large inputs inside Octave, time and memory per stage
+#   make python       the Python package into build/python-venv (test-python, bench-python)
 #   make format       clang-format the C++ sources (format-check: only check)
 SHELL := /bin/bash
 JOBS ?= 2
@@ -42,7 +43,7 @@ define ctest
 endef
 
 .PHONY: all deps build check test test-release test-asan test-linux32 test-win32 test-fuzz \
-        octave octave-pkg demo dist bench bench-kernels bench-host bench-symmetric bench-report fuzz fuzz-ci \
+        octave octave-pkg demo dist bench bench-kernels bench-host bench-symmetric bench-report python test-python bench-python fuzz fuzz-ci \
         fuzz-build fuzz-corpus stress format format-check clean
 
 all: build
@@ -58,7 +59,7 @@ check:
 	$(call ctest,release,check)
 
 # Ends with the count of every ctest test that ran (a failure has stopped make before).
-test: deps format-check test-release test-asan test-linux32 test-win32 test-fuzz
+test: deps format-check test-release test-asan test-linux32 test-win32 test-fuzz test-python
 	@$(STEP) dist tools/make-dist.sh $(BUILD)/dist $(BUILD)/release $(BUILD)/linux32 $(BUILD)/win32
 	@cat $(foreach f,release asan linux32 win32 $(FUZZ_FOLDER),$(BUILD)/logs/test-$(f).log) | \
 	  sed -n 's/.* \([0-9]*\) tests failed out of \([0-9]*\)$$/\2 \1/p' | \
@@ -112,7 +113,7 @@ BENCH_MIN_TIME ?= 0.2
 BENCH_FILTER ?= .
 
 bench: deps
-	$(MAKE) bench-kernels bench-host bench-symmetric bench-report
+	$(MAKE) bench-python bench-kernels bench-host bench-symmetric bench-report
 
 bench-kernels:
 	$(call build,release,kernel_bench)
@@ -143,6 +144,36 @@ bench-symmetric:
 	  $(BENCH_OUT)/symmetric-default.jsonl default $(BENCH_SYMMETRIC_REPS)
 	GLIBC_TUNABLES=glibc.malloc.hugetlb=1 $(OCTAVE) bench/octave/bench_symmetric.m \
 	  $(BUILD)/release/octave $(BENCH_OUT)/symmetric-hugepages.jsonl hugepages $(BENCH_SYMMETRIC_REPS)
+
+# The Python package pixelgraph (python/, docs/python.md), built with Debian's own Python 3 and
+# its packages (tools/packages/python.txt), into a venv with --system-site-packages, installed
+# offline (pip --no-build-isolation --no-index). test-python runs tests/python, the cross-host
+# test against the modules of make octave included; bench-python writes docs/python-bench.md.
+PY_PYTHON := /usr/bin/python3
+PY_VENV := $(BUILD)/python-venv
+PY_STAMP := $(PY_VENV)/installed.stamp
+PY_SOURCES := $(shell git ls-files python 2>/dev/null) $(wildcard modules/*.cpp) modules/kernels.h \
+  common/frame.h hostlayer/include/mex.h package/DESCRIPTION
+
+$(PY_VENV)/bin/python:
+	$(PY_PYTHON) -m venv --system-site-packages $(PY_VENV)
+
+$(PY_STAMP): $(PY_VENV)/bin/python $(PY_SOURCES)
+	@$(STEP) "python package into $(PY_VENV)" env PIXELGRAPH_WERROR=1 \
+	  PIXELGRAPH_BUILD_JOBS=$(JOBS) $(PY_VENV)/bin/python -m pip install \
+	  --quiet --no-build-isolation --no-index ./python
+	@touch $@
+
+python:
+	@$(STEP) "deps python" ./tools/install-deps.sh python
+	@$(MAKE) --no-print-directory $(PY_STAMP)
+
+test-python: python octave
+	@$(STEP) "test python" env PIXELGRAPH_OCTAVE_MODULES=$(CURDIR)/$(BUILD)/release/octave \
+	  $(PY_VENV)/bin/python -m pytest -q -p no:cacheprovider tests/python
+
+bench-python: python
+	$(PY_VENV)/bin/python bench/python/bench_python.py docs
 
 # Debian's interpreter, which sees Debian's matplotlib whatever python3 comes first on PATH.
 bench-report:
