@@ -317,7 +317,7 @@ TEST_P(PathpeakKernel, WindowPatternsMatchTheDefinition) {
       for (const Values* mask :
            {static_cast<const Values*>(nullptr), static_cast<const Values*>(&labels)}) {
         EXPECT_TRUE(sameBitsMemcmp(run(c.m, map, pat.index, pat.start, mask),
-                             reference(c.m, map, pat.index, pat.start, mask)))
+                                   reference(c.m, map, pat.index, pat.start, mask)))
             << c.m << "-by-" << c.n << ", radii " << c.rowRadius << " and " << c.colRadius
             << (pat.index.size() < pixels ? "" : "") << (mask ? " with labels" : "");
       }
@@ -357,7 +357,7 @@ TEST_P(PathpeakKernel, EveryDirectionAndSlopeUpTo32) {
   for (const Values& map :
        {randomMap(rng, rising.size()), randomMap(rng, rising.size()), rising, falling}) {
     EXPECT_TRUE(sameBitsMemcmp(run(m, map, pat.index, pat.start, nullptr),
-                         reference(m, map, pat.index, pat.start, nullptr)));
+                               reference(m, map, pat.index, pat.start, nullptr)));
   }
 }
 
@@ -383,7 +383,7 @@ TEST_P(PathpeakKernel, AlmostRunsMatchTheDefinition) {
     }
     const Values map = randomMap(rng, static_cast<size_t>(pixels));
     EXPECT_TRUE(sameBitsMemcmp(run(m, map, pat.index, pat.start, nullptr),
-                         reference(m, map, pat.index, pat.start, nullptr)))
+                               reference(m, map, pat.index, pat.start, nullptr)))
         << m << " rows";
   }
   // A hole, and a stranger: the window of one pixel in each column lacks its fourth entry, or
@@ -404,7 +404,7 @@ TEST_P(PathpeakKernel, AlmostRunsMatchTheDefinition) {
     }
     const Values map = randomMap(rng, static_cast<size_t>(m * n));
     EXPECT_TRUE(sameBitsMemcmp(run(m, map, changed.index, changed.start, nullptr),
-                         reference(m, map, changed.index, changed.start, nullptr)))
+                               reference(m, map, changed.index, changed.start, nullptr)))
         << (stranger ? "stranger" : "hole");
   }
   // Long paths: 8 pixels of the first column each paired with every 7th pixel of its row and
@@ -422,7 +422,7 @@ TEST_P(PathpeakKernel, AlmostRunsMatchTheDefinition) {
     }
     const Values map = randomMap(rng, static_cast<size_t>(m * n));
     EXPECT_TRUE(sameBitsMemcmp(run(m, map, pat.index, pat.start, nullptr),
-                         reference(m, map, pat.index, pat.start, nullptr)));
+                               reference(m, map, pat.index, pat.start, nullptr)));
   }
   // Ranges of 1 to 5 entries: rows 0 to 4 of the window's first column.
   for (int32_t rows = 1; rows <= 5; ++rows) {
@@ -438,7 +438,7 @@ TEST_P(PathpeakKernel, AlmostRunsMatchTheDefinition) {
     }
     const Values map = randomMap(rng, static_cast<size_t>(m * n));
     EXPECT_TRUE(sameBitsMemcmp(run(m, map, pat.index, pat.start, nullptr),
-                         reference(m, map, pat.index, pat.start, nullptr)))
+                               reference(m, map, pat.index, pat.start, nullptr)))
         << rows << " entries a range";
   }
 }
@@ -453,8 +453,9 @@ TEST(PathpeakWalks, WideAndPortableGiveTheSameBits) {
   const Values labels = randomLabels(rng, map.size());
   for (const Values* mask :
        {static_cast<const Values*>(nullptr), static_cast<const Values*>(&labels)})
-    EXPECT_TRUE(sameBitsMemcmp(runKernel(kPathpeakWalkWide, m, map, pat.index, pat.start, mask),
-                         runKernel(kPathpeakWalkPortable, m, map, pat.index, pat.start, mask)))
+    EXPECT_TRUE(
+        sameBitsMemcmp(runKernel(kPathpeakWalkWide, m, map, pat.index, pat.start, mask),
+                       runKernel(kPathpeakWalkPortable, m, map, pat.index, pat.start, mask)))
         << (mask ? "with labels" : "without labels");
 }
 
