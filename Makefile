@@ -43,7 +43,7 @@ define ctest
 endef
 
 .PHONY: all deps build check test test-release test-asan test-linux32 test-win32 test-fuzz \
-        octave octave-pkg demo dist bench bench-kernels bench-host bench-symmetric bench-report python test-python bench-python fuzz fuzz-ci \
+        octave octave-pkg demo dist bench bench-kernels bench-host bench-native bench-symmetric bench-report python test-python bench-python fuzz fuzz-ci \
         fuzz-build fuzz-corpus stress format format-check clean
 
 all: build
@@ -113,7 +113,7 @@ BENCH_MIN_TIME ?= 0.2
 BENCH_FILTER ?= .
 
 bench: deps
-	$(MAKE) bench-python bench-kernels bench-host bench-symmetric bench-report
+	$(MAKE) bench-python bench-kernels bench-host bench-native bench-symmetric bench-report
 
 bench-kernels:
 	$(call build,release,kernel_bench)
@@ -175,6 +175,25 @@ test-python: python octave
 bench-python: python
 	$(PY_VENV)/bin/python bench/python/bench_python.py docs
 
+# The native form against the MEX form, the kernel alone and the built-in way, in one Octave
+# process (bench/octave/bench_native.m), once with each allocation setting of
+# docs/performance.md: glibc's defaults; transparent huge pages; freed blocks kept resident (no
+# block from mmap, no trimming); both.
+NATIVE_BENCH_SIDE ?= 1024
+NATIVE_BENCH_RUNS ?= 7
+NATIVE_RESIDENT := glibc.malloc.mmap_max=0:glibc.malloc.trim_threshold=68719476736
+NATIVE_ALLOCATIONS := default: hugepages:glibc.malloc.hugetlb=1 resident:$(NATIVE_RESIDENT) \
+  hugepages-resident:glibc.malloc.hugetlb=1:$(NATIVE_RESIDENT)
+
+bench-native:
+	$(call build,release,octave bench_native)
+	@mkdir -p $(BENCH_OUT)
+	@set -e; for a in $(NATIVE_ALLOCATIONS); do label=$${a%%:*}; tunables=$${a#*:}; \
+	  echo "GLIBC_TUNABLES=$$tunables bench/octave/bench_native.m ($$label)"; \
+	  GLIBC_TUNABLES=$$tunables $(OCTAVE) bench/octave/bench_native.m \
+	    $(BUILD)/release/octave-native $(BUILD)/release/bench-native \
+	    $(BENCH_OUT)/native-$$label.jsonl $$label $(NATIVE_BENCH_SIDE) $(NATIVE_BENCH_RUNS); done
+
 # Debian's interpreter, which sees Debian's matplotlib whatever python3 comes first on PATH.
 bench-report:
 	/usr/bin/python3 bench/report.py $(BENCH_OUT)
@@ -201,11 +220,15 @@ fuzz-%: fuzz-build
 
 # Large inputs: boxreach through the host layer (storage from calloc, so the untouched part of
 # pairCapacity shows), then the four-module chain inside Octave.
+# The chain runs the native form, which the package installs; STRESS_DIR=build/release/octave
+# runs the MEX form.
+STRESS_DIR ?= $(BUILD)/release/octave-native
+
 stress: deps
 	$(call build,release,octave stress_resident)
 	$(BUILD)/release/stress_resident
 	set -o pipefail; /usr/bin/time -v $(OCTAVE) tests/stress/stress_pipeline.m \
-	  $(BUILD)/release/octave 2>&1 | grep -v -E \
+	  $(STRESS_DIR) 2>&1 | grep -v -E \
 	  '^\s+(Average|Socket|Signals|Swaps|File system|Page size|Voluntary|Involuntary|Exit status|Percent|Minor|Major)'
 
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)

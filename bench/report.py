@@ -3,9 +3,10 @@
 
     report.py DIR
 
-reads DIR/kernels.json (Google Benchmark, --benchmark_format=json, medians of the repetitions)
-and DIR/host-default.jsonl, DIR/host-hugepages.jsonl (the host suite, one JSON object a line),
-and writes DIR/results.md and DIR/results.png.
+reads DIR/kernels.json (Google Benchmark, --benchmark_format=json, medians of the repetitions),
+DIR/host-default.jsonl, DIR/host-hugepages.jsonl (the host suite, one JSON object a line) and
+DIR/native-ALLOCATION.jsonl (the native form against the MEX form, one file per allocation
+setting), and writes DIR/results.md and DIR/results.png.
 """
 import json
 import os
@@ -129,6 +130,58 @@ def capacity_table(entries):
             f"| {e['plain_capacity']} | {fmt_s(e['plain_floor_s'])} | {e['tight_capacity']} "
             f"| {fmt_s(e['tight_floor_s'])} | {fmt_s(e['module_s'])} |"
         )
+    return out
+
+
+# The allocation settings of make bench-native, in its order.
+NATIVE_ALLOCATIONS = (
+    ("default", "glibc's defaults"),
+    ("hugepages", "`glibc.malloc.hugetlb=1`"),
+    ("resident", "freed blocks kept in the process: `glibc.malloc.mmap_max=0`, "
+                 "`glibc.malloc.trim_threshold=68719476736`"),
+    ("hugepages-resident", "both"),
+)
+
+
+def ratio(a, b, unit="x"):
+    r = a / b
+    return "-" if r != r else f"{r:.2f}{unit}"
+
+
+def native_table(entries):
+    out = [
+        "| module | native | MEX | kernel alone | built-in | native / MEX | native / kernel "
+        "| built-in / native | same result |",
+        "|---|---|---|---|---|---|---|---|---|",
+    ]
+    for e in entries:
+        out.append(
+            f"| {e['case']} | {fmt_s(e['native_s'])} | {fmt_s(e['mex_s'])} "
+            f"| {fmt_s(e['kernel_s'])} | {fmt_s(e['builtin_s'])} "
+            f"| {ratio(e['native_s'], e['mex_s'], '')} | {ratio(e['native_s'], e['kernel_s'], '')} "
+            f"| {ratio(e['builtin_s'], e['native_s'])} | {'yes' if e['same'] else 'NO'} |"
+        )
+    return out
+
+
+def native_targets(entries):
+    """The goals of the native form, on the run with the default allocation."""
+    out = ["| goal | measured | met |", "|---|---|---|"]
+    byname = {e["case"]: e for e in entries}
+    for case, goal in (("boxreach", 0.5), ("packcols", 0.5), ("sidescale", 0.5), ("pathpeak", 0.7)):
+        if case in byname:
+            r = byname[case]["native_s"] / byname[case]["mex_s"]
+            out.append(f"| {case}: native / MEX <= {goal} | {r:.2f} | {'yes' if r <= goal else 'no'} |")
+    for case in ("boxreach", "pathpeak", "packcols", "sidescale"):
+        if case in byname:
+            r = byname[case]["native_s"] / byname[case]["kernel_s"]
+            out.append(f"| {case}: native within 1.2x of the kernel alone | {r:.2f} "
+                       f"| {'yes' if r <= 1.2 else 'no'} |")
+    for case, goal in (("boxreach", 30), ("packcols", 3.5), ("sidescale", 6)):
+        if case in byname:
+            r = byname[case]["builtin_s"] / byname[case]["native_s"]
+            out.append(f"| {case}: built-in / native >= {goal}x | {r:.1f}x "
+                       f"| {'yes' if r >= goal else 'no'} |")
     return out
 
 
@@ -266,6 +319,19 @@ def main():
                 md += [f"Capacity of `pairIndex` on a masked grid ({label} allocation):", "", *cap, ""]
     if huge:
         md += ["## Goals (huge pages; kernels at 2048 x 2048)", "", *targets(huge, rows, copy_bw), ""]
+    natives = [(label, text, load_host(os.path.join(d, f"native-{label}.jsonl")))
+               for label, text in NATIVE_ALLOCATIONS]
+    for label, text, entries in natives:
+        if entries:
+            md += [f"## The native form, {label} allocation ({text})", "",
+                   "1024 x 1024 grid with radius 3 (groupsum: 2e6 x 8 data, 40 groups); medians of "
+                   f"{entries[0].get('runs', 5)} runs in one Octave process. The kernel alone writes "
+                   "into storage created for "
+                   "the call, without the module's checks or boxreach's shrink.", "",
+                   *native_table(entries), ""]
+    if natives[0][2]:
+        md += ["## Goals of the native form (default allocation)", "",
+               *native_targets(natives[0][2]), ""]
     with open(os.path.join(d, "results.md"), "w") as f:
         f.write("\n".join(md))
     plot(os.path.join(d, "results.png"), rows, copy_bw,

@@ -61,6 +61,53 @@ function(pixelgraph_octave_module name)
   set_property(GLOBAL APPEND_STRING PROPERTY PIXELGRAPH_OCTAVE_MANIFEST "file\t${name}\tmex\t${out}\n")
 endfunction()
 
+# The native form NAME.oct (octave/, docs/forms.md): the module's own source compiled against
+# our mex.h, ahead of Octave's, and linked with the mx operations over Octave's values, whose
+# created arrays become Octave values without a copy. Everything but the installer is hidden, so
+# no module's mx operations or mexFunction resolve to another module's or to Octave's.
+set(PG_NATIVE_DIR ${CMAKE_BINARY_DIR}/octave-native)
+set(PG_NATIVE_INCLUDES -iquote ${PG_SOURCE}/hostlayer/include -I${PG_SOURCE}/common
+                       -I${PG_SOURCE}/modules -I${PG_SOURCE}/octave)
+# Octave's own headers, which the native form includes, do not compile under -Wshadow and
+# -Wpedantic; the module sources are held to them by every other build.
+set(native_flags ${flags})
+list(REMOVE_ITEM native_flags -Wshadow -Wpedantic)
+string(JOIN " " PG_NATIVE_CXXFLAGS ${native_flags} -fvisibility=hidden)
+file(GLOB PG_NATIVE_DEPS CONFIGURE_DEPENDS ${PG_SOURCE}/octave/*.h ${PG_SOURCE}/hostlayer/include/mex.h)
+set(PG_NATIVE_HOST "")
+foreach(part host mx)
+  set(obj ${PG_NATIVE_DIR}/obj/${part}.o)
+  add_custom_command(
+    OUTPUT ${obj}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PG_NATIVE_DIR}/obj
+    COMMAND ${CMAKE_COMMAND} -E env CXXFLAGS=${PG_NATIVE_CXXFLAGS} LDFLAGS=${PG_OCT_LDFLAGS}
+            ${MKOCTFILE} -c ${PG_NATIVE_INCLUDES} -o ${obj} ${PG_SOURCE}/octave/${part}.cpp
+    DEPENDS ${PG_SOURCE}/octave/${part}.cpp ${PG_NATIVE_DEPS}
+    COMMENT "mkoctfile octave/${part}.cpp" VERBATIM)
+  list(APPEND PG_NATIVE_HOST ${obj})
+endforeach()
+
+function(pixelgraph_octave_native_module name)
+  set(out ${PG_NATIVE_DIR}/${name}.oct)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PG_NATIVE_DIR}/obj/${name}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${PG_NATIVE_DIR}/obj/${name} ${CMAKE_COMMAND} -E env
+            CXXFLAGS=${PG_NATIVE_CXXFLAGS} LDFLAGS=${PG_OCT_LDFLAGS} ${MKOCTFILE}
+            ${PG_NATIVE_INCLUDES} -DNATIVE_MODULE=${name} -o ${out}
+            ${PG_SOURCE}/octave/entry.cpp ${PG_SOURCE}/modules/${name}.cpp ${PG_NATIVE_HOST}
+    DEPENDS ${PG_SOURCE}/modules/${name}.cpp ${PG_SOURCE}/octave/entry.cpp ${PG_NATIVE_HOST}
+            ${PIXELGRAPH_COMMON_DEPS} ${PG_NATIVE_DEPS}
+    COMMENT "mkoctfile modules/${name}.cpp (native)" VERBATIM)
+  add_custom_command(OUTPUT ${PG_NATIVE_DIR}/${name}.m
+                     COMMAND ${CMAKE_COMMAND} -E copy ${PG_SOURCE}/toolbox/${name}.m ${PG_NATIVE_DIR}
+                     DEPENDS ${PG_SOURCE}/toolbox/${name}.m VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY PIXELGRAPH_OCTAVE_FILES ${out} ${PG_NATIVE_DIR}/${name}.m)
+  add_test(NAME exports_${name}_oct COMMAND ${PG_SOURCE}/tools/check-oct-exports.sh ${out})
+  set_tests_properties(exports_${name}_oct PROPERTIES LABELS "octave;check")
+  set_property(GLOBAL APPEND_STRING PROPERTY PIXELGRAPH_OCTAVE_MANIFEST "file\t${name}\toct\t${out}\n")
+endfunction()
+
 # An Octave script as a test, run in the environment of this folder's modules.
 function(_pixelgraph_octave_test name labels)
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env ${PG_OCTAVE_ENV} ${PIXELGRAPH_OCTAVE} ${ARGN})
@@ -81,36 +128,64 @@ function(pixelgraph_octave_finish modules)
     if(stem IN_LIST modules OR stem STREQUAL "Contents" OR stem STREQUAL "build_modules")
       continue()
     endif()
-    add_custom_command(OUTPUT ${PG_OCTAVE_DIR}/${rel}
-                       COMMAND ${CMAKE_COMMAND} -E copy ${src} ${PG_OCTAVE_DIR}/${rel}
-                       DEPENDS ${src} VERBATIM)
-    list(APPEND toolbox_files ${PG_OCTAVE_DIR}/${rel})
+    foreach(dir ${PG_OCTAVE_DIR} ${PG_NATIVE_DIR})
+      add_custom_command(OUTPUT ${dir}/${rel}
+                         COMMAND ${CMAKE_COMMAND} -E copy ${src} ${dir}/${rel}
+                         DEPENDS ${src} VERBATIM)
+      list(APPEND toolbox_files ${dir}/${rel})
+    endforeach()
   endforeach()
-  add_custom_command(OUTPUT ${PG_OCTAVE_DIR}/Contents.m
-                     COMMAND ${PG_SOURCE}/tools/installed-contents.sh
-                             ${PG_SOURCE}/toolbox/Contents.m ${PG_OCTAVE_DIR}/Contents.m
-                     DEPENDS ${PG_SOURCE}/toolbox/Contents.m ${PG_SOURCE}/tools/installed-contents.sh
-                     VERBATIM)
-  list(APPEND toolbox_files ${PG_OCTAVE_DIR}/Contents.m)
+  foreach(dir ${PG_OCTAVE_DIR} ${PG_NATIVE_DIR})
+    add_custom_command(OUTPUT ${dir}/Contents.m
+                       COMMAND ${PG_SOURCE}/tools/installed-contents.sh
+                               ${PG_SOURCE}/toolbox/Contents.m ${dir}/Contents.m
+                       DEPENDS ${PG_SOURCE}/toolbox/Contents.m
+                               ${PG_SOURCE}/tools/installed-contents.sh
+                       VERBATIM)
+    list(APPEND toolbox_files ${dir}/Contents.m)
+  endforeach()
   add_custom_target(octave ALL DEPENDS ${files} ${toolbox_files})
   add_dependencies(check_deps octave)
   set(manifest ${CMAKE_BINARY_DIR}/manifest.txt)
   set(malformed_calls 300)
   if(SANITIZE)
     # Octave runs some five times slower under the preloaded sanitizers.
-    _pixelgraph_octave_test(octave_suite_sanitized asan ${PG_SOURCE}/tests/octave/run_tests.m
-                            ${manifest} ${PG_OCTAVE_DIR})
-    _pixelgraph_octave_test(malformed_sanitized asan
-                            ${PG_SOURCE}/tests/octave-malformed/run_malformed.m ${manifest}
-                            ${PG_OCTAVE_DIR} ${malformed_calls})
+    foreach(form mex native)
+      set(dir ${PG_OCTAVE_DIR})
+      if(form STREQUAL native)
+        set(dir ${PG_NATIVE_DIR})
+      endif()
+      _pixelgraph_octave_test(octave_suite_${form}_sanitized asan
+                              ${PG_SOURCE}/tests/octave/run_tests.m ${manifest} ${dir})
+      _pixelgraph_octave_test(malformed_${form}_sanitized asan
+                              ${PG_SOURCE}/tests/octave-malformed/run_malformed.m ${manifest}
+                              ${dir} ${malformed_calls})
+    endforeach()
     return()
   endif()
   _pixelgraph_octave_test(octave_suite check ${PG_SOURCE}/tests/octave/run_tests.m ${manifest}
                           ${PG_OCTAVE_DIR})
+  _pixelgraph_octave_test(octave_suite_native check ${PG_SOURCE}/tests/octave/run_tests.m
+                          ${manifest} ${PG_NATIVE_DIR})
   _pixelgraph_octave_test(help check ${PG_SOURCE}/tests/package/check_help.m ${manifest}
                           ${PG_OCTAVE_DIR})
+  _pixelgraph_octave_test(help_native check ${PG_SOURCE}/tests/package/check_help.m ${manifest}
+                          ${PG_NATIVE_DIR})
+  # Both forms end the same calls alike: the same error text, or outputs of the same class, size
+  # and storage holding the same bits.
   _pixelgraph_octave_test(malformed full ${PG_SOURCE}/tests/octave-malformed/run_malformed.m
-                          ${manifest} ${PG_OCTAVE_DIR} ${malformed_calls})
+                          ${manifest} ${PG_OCTAVE_DIR} ${malformed_calls}
+                          ${PG_OCTAVE_DIR}/malformed-outcomes.txt)
+  _pixelgraph_octave_test(malformed_native full ${PG_SOURCE}/tests/octave-malformed/run_malformed.m
+                          ${manifest} ${PG_NATIVE_DIR} ${malformed_calls}
+                          ${PG_NATIVE_DIR}/malformed-outcomes.txt)
+  set_tests_properties(malformed PROPERTIES FIXTURES_SETUP outcomes_mex)
+  set_tests_properties(malformed_native PROPERTIES FIXTURES_SETUP outcomes_native)
+  add_test(NAME malformed_forms_agree
+           COMMAND ${CMAKE_COMMAND} -E compare_files ${PG_OCTAVE_DIR}/malformed-outcomes.txt
+                   ${PG_NATIVE_DIR}/malformed-outcomes.txt)
+  set_tests_properties(malformed_forms_agree PROPERTIES LABELS "octave;full"
+                       FIXTURES_REQUIRED "outcomes_mex;outcomes_native")
   _pixelgraph_octave_test(build_script full ${PG_SOURCE}/tests/package/test_build_modules.m)
   # The self-test passes on this folder's modules and reports a wrong or a missing one.
   _pixelgraph_octave_test(selftest check ${PG_SOURCE}/tests/package/test_selftest.m
@@ -130,8 +205,9 @@ function(pixelgraph_octave_finish modules)
     OUTPUT ${tarball}
     COMMAND ${PG_SOURCE}/tools/make-octave-pkg.sh ${manifest} ${tarball}
     DEPENDS ${PG_SOURCE}/tools/make-octave-pkg.sh ${sources} ${PIXELGRAPH_COMMON_DEPS}
-            ${PG_SOURCE}/package/DESCRIPTION ${PG_SOURCE}/package/COPYING
-            ${PG_SOURCE}/package/src/Makefile ${toolbox_sources}
+            ${PG_SOURCE}/package/DESCRIPTION ${PG_SOURCE}/package/COPYING ${PG_SOURCE}/NEWS
+            ${PG_SOURCE}/package/src/Makefile ${toolbox_sources} ${PG_NATIVE_DEPS}
+            ${PG_SOURCE}/octave/host.cpp ${PG_SOURCE}/octave/mx.cpp ${PG_SOURCE}/octave/entry.cpp
             ${CMAKE_BINARY_DIR}/manifest.txt
     COMMENT "Octave package ${tarball}" VERBATIM)
   add_custom_target(octave_pkg ALL DEPENDS ${tarball})
@@ -146,6 +222,39 @@ function(pixelgraph_octave_finish modules)
             ${PG_SOURCE}/bench/hostfloor.cpp
     DEPENDS ${PG_SOURCE}/bench/hostfloor.cpp VERBATIM)
   add_custom_target(hostfloor DEPENDS ${PG_OCTAVE_DIR}/hostfloor.mex)
+
+  # make bench-native: the kernels of four modules in one native file (each gateway renamed
+  # apart), to time them writing into fresh storage beside the native and the MEX form, which is
+  # copied under other names so that both forms can be called in one process.
+  set(bench ${CMAKE_BINARY_DIR}/bench-native)
+  file(MAKE_DIRECTORY ${bench}/obj)
+  set(kernels boxreach pathpeak packcols sidescale)
+  set(objects "")
+  set(compile "")
+  foreach(m IN LISTS kernels)
+    list(APPEND compile COMMAND ${CMAKE_COMMAND} -E env CXXFLAGS=${PG_NATIVE_CXXFLAGS} ${MKOCTFILE}
+         -c ${PG_NATIVE_INCLUDES} -DmexFunction=mexFunction_${m} -o kernel_${m}.o
+         ${PG_SOURCE}/modules/${m}.cpp)
+    list(APPEND objects kernel_${m}.o)
+  endforeach()
+  set(copies "")
+  foreach(m IN LISTS modules)
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy ${PG_OCTAVE_DIR}/${m}.mex
+         ${bench}/${m}_mex.mex)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${bench}/kernellimit.oct
+    ${compile}
+    COMMAND ${CMAKE_COMMAND} -E env CXXFLAGS=${PG_NATIVE_CXXFLAGS} ${MKOCTFILE}
+            ${PG_NATIVE_INCLUDES} -DNATIVE_MODULE=kernellimit -o ${bench}/kernellimit.oct
+            ${PG_SOURCE}/octave/entry.cpp ${PG_SOURCE}/bench/octave/kernellimit.cpp ${objects}
+            ${PG_NATIVE_HOST}
+    ${copies}
+    DEPENDS ${PG_SOURCE}/bench/octave/kernellimit.cpp ${PG_SOURCE}/octave/entry.cpp
+            ${PG_NATIVE_HOST} ${files}
+    WORKING_DIRECTORY ${bench}/obj
+    COMMENT "bench-native: kernellimit.oct and the MEX form beside it" VERBATIM)
+  add_custom_target(bench_native DEPENDS ${bench}/kernellimit.oct)
 
   # Large inputs through the host layer, whose storage comes from calloc (make stress).
   if(boxreach IN_LIST modules)

@@ -82,10 +82,11 @@ endif()
 # ---- The delivered forms ------------------------------------------------------------------------
 # For each: the kind of folder that builds it, its checker (tools/), its platform. docs/forms.md
 # says how each is built and what its checks mean.
-set(PIXELGRAPH_FORMS mexa64 mex mexglx mexw32 mexmac)
+set(PIXELGRAPH_FORMS mexa64 mex oct mexglx mexw32 mexmac)
 set(PIXELGRAPH_FORM_mexa64 native check-mexa64.sh
     "Linux x86-64, MATLAB's 64-bit array API (separate complex, -R2017b)")
 set(PIXELGRAPH_FORM_mex native check-exports.sh "Linux x86-64, GNU Octave")
+set(PIXELGRAPH_FORM_oct native check-oct-exports.sh "Linux x86-64, GNU Octave, native form")
 set(PIXELGRAPH_FORM_mexglx linux32 check-mexglx.sh "Linux 32-bit x86")
 set(PIXELGRAPH_FORM_mexw32 win32 check-mexw32.sh "Windows 32-bit x86")
 set(PIXELGRAPH_FORM_mexmac none "" "Mac OS X on PowerPC (no toolchain here: documented, not built)")
@@ -208,6 +209,8 @@ function(pixelgraph_add_module name)
     endif()
     if(form STREQUAL mex)
       pixelgraph_octave_module(${name})
+    elseif(form STREQUAL oct)
+      pixelgraph_octave_native_module(${name})
     else()
       pixelgraph_form_library(${name}_${form} FORM ${form} NAME ${name} SOURCES ${src})
       set_property(GLOBAL APPEND PROPERTY PIXELGRAPH_FORM_TARGETS_${form} ${name}_${form})

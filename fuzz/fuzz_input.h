@@ -392,42 +392,6 @@ inline std::string describe(const ArraySpec& a) {
   return s;
 }
 
-// A factor array of the length a side of a matrix needs (its larger dimension), in one of the
-// shapes that have it, or a wrong one; now and then of another class.
-inline ArraySpec readFactor(fuzz::Reader& in, uint64_t length) {
-  const uint8_t form = in.byte();
-  uint64_t m = length, n = 1;
-  switch (form % 8) {
-    case 0:
-      break;
-    case 1:
-      std::swap(m, n);
-      break;
-    case 2:
-      m = n = 0;
-      break;
-    case 3:
-      m = 0;
-      n = length;
-      break;
-    case 4:
-      m = n = 1;
-      break;
-    case 5:
-      n = length ? 1 + in.byte() % length : 0;  // the larger dimension is still the length
-      break;
-    case 6:
-      m = length + 1;
-      break;
-    default:
-      return readArray(in);
-  }
-  std::vector<double> v;
-  readValues(in, size_t(m * n), &v);
-  const mxClassID cls = form >= 0xF0 ? classTable()[form & 0x0F] : mxDOUBLE_CLASS;
-  return denseSpec(cls, m, n, v);
-}
-
 // ---- calls -----------------------------------------------------------------------------------
 
 struct Call {

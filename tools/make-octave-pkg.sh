@@ -1,6 +1,6 @@
 #!/bin/sh
 # Writes the Octave package (docs/install.md) for the modules of a build's manifest, in its order:
-# DESCRIPTION, COPYING, INDEX, the help files in inst/, the sources and package/src/Makefile in
+# DESCRIPTION, COPYING, NEWS, INDEX, the help files in inst/, the sources and package/src/Makefile in
 # src/. Archive times come from the last commit, so the same sources give the same tarball.
 #   tools/make-octave-pkg.sh MANIFEST TARBALL
 set -eu
@@ -13,10 +13,14 @@ modules=$(awk -F '\t' '$1 == "module" { print $2 }' "$manifest")
 dir=$(dirname "$tarball")
 stage=$dir/stage/$name-$version
 rm -rf "$dir/stage"
-mkdir -p "$stage/inst" "$stage/src/common" "$stage/src/modules"
-cp "$root/package/DESCRIPTION" "$root/package/COPYING" "$stage/"
+mkdir -p "$stage/inst" "$stage/src/common" "$stage/src/modules" "$stage/src/octave" \
+  "$stage/src/hostlayer/include"
+cp "$root/package/DESCRIPTION" "$root/package/COPYING" "$root/NEWS" "$stage/"
 cp "$root/package/src/Makefile" "$stage/src/"
-cp "$root"/common/*.h "$root/common/mexversion.cpp" "$root/common/mex.map" "$stage/src/common/"
+# The native form: the modules over the mx operations of octave/, with our mex.h.
+cp "$root"/common/*.h "$stage/src/common/"
+cp "$root"/octave/*.cpp "$root"/octave/*.h "$stage/src/octave/"
+cp "$root/hostlayer/include/mex.h" "$stage/src/hostlayer/include/"
 cp "$root"/modules/*.h "$stage/src/modules/"
 for m in $modules; do
   cp "$root/modules/$m.cpp" "$stage/src/modules/"

@@ -10,28 +10,6 @@
 % allocator's state hit all of them alike.
 1;
 
-function t = median_time(fs, reps)
-  % fs: cell of function handles that each return one value; t(k) is the median for fs{k}.
-  ts = zeros(reps, numel(fs));
-  for r = 1:reps
-    % Each run starts with another case, so none always follows the same allocations.
-    for k = circshift(1:numel(fs), [0, 1 - r])
-      f = fs{k};
-      tic;
-      v = f();
-      ts(r, k) = toc;
-      clear v;
-    end
-  end
-  t = median(ts, 1);
-end
-
-function c = two(f)
-  % Both outputs of a two-output call, in a cell.
-  [a, b] = f();
-  c = {a, b};
-end
-
 function emit(fid, label, name, what, builtin, module, floor_, floor_read, same, extra)
   fprintf(fid, ['{"label": "%s", "case": "%s", "builtin": "%s", "builtin_s": %.6g, ' ...
                 '"module_s": %.6g, "floor_s": %.6g, "floor_read_s": %.6g, "same": %s%s}\n'], ...
@@ -47,27 +25,6 @@ function s = ifelse_(c, a, b)
   else
     s = b;
   end
-end
-
-% The lists boxreach makes, built the vectorised way: one row per window offset (rows fastest,
-% so each pixel's column holds its neighbours in ascending order), masks applied, then read out
-% in column order.
-function c = octave_boxreach(a, b, M, N, s1, s2)
-  P = M * N;
-  [di, dj] = ndgrid(-a:a, -b:b);
-  di = di(:); dj = dj(:);
-  p = 0:P-1;
-  ip = mod(p, M); jp = floor(p / M);
-  I = ip + di; J = jp + dj;                      % (window) x (pixels)
-  keep = I >= 0 & I < M & J >= 0 & J < N;
-  Q = I + M * J;
-  if ~isempty(s1)
-    keep = keep & (s1(:)' ~= 0);
-  end
-  if ~isempty(s2)
-    keep(keep) = s2(Q(keep) + 1) ~= 0;
-  end
-  c = {uint32(Q(keep)), uint32([0; cumsum(sum(keep, 1))'])};
 end
 
 % The weights pathpeak gives, vectorised over the pairs and looping over the sample index.
@@ -106,15 +63,6 @@ function r = ifelse_v(c, a, b)
   r(c) = a(c);
 end
 
-function same = same_sparse(A, B)
-  % Equal sizes and equal non-zero entries (a module keeps the zeros it is given as stored
-  % entries, while sparse() and the products drop them).
-  [ia, ja, va] = find(A);
-  [ib, jb, vb] = find(B);
-  ka = va ~= 0;
-  same = isequal(size(A), size(B)) && isequal([ia(ka) ja(ka) va(ka)], [ib jb vb]);
-end
-
 function R = accum_columns(X, labels, g)
   R = zeros(g, columns(X));
   for j = 1:columns(X)
@@ -122,6 +70,7 @@ function R = accum_columns(X, labels, g)
   end
 end
 
+addpath(fileparts(mfilename('fullpath')));
 args = argv();
 moddir = args{1};
 outfile = args{2};
@@ -143,8 +92,8 @@ T = numel(pairIndex);
 c = octave_boxreach(rad, rad, M, N, [], []);
 same = isequal(c{1}, pairIndex) && isequal(c{2}, pairStart);
 wb = (2 * rad + 1)^2;
-t = median_time({@() octave_boxreach(rad, rad, M, N, [], []), @() two(@() boxreach(rad, [M N])), ...
-                 @() two(@() hostfloor(4, [P*wb T P+1]))}, reps);
+t = median_time({@() octave_boxreach(rad, rad, M, N, [], []), @() two_outputs(@() boxreach(rad, [M N])), ...
+                 @() two_outputs(@() hostfloor(4, [P*wb T P+1]))}, reps);
 emit(fid, label, 'boxreach', 'vectorised window lists', t(1), t(2), t(3), NaN, same, ...
      sprintf(', "entries": %d', T));
 
@@ -153,8 +102,8 @@ Tm = numel(mi);
 c = octave_boxreach(rad, rad, M, N, s1, s2);
 same = isequal(c{1}, mi) && isequal(c{2}, ms);
 capm = nnz(s1) * min(wb, nnz(s2));
-t = median_time({@() octave_boxreach(rad, rad, M, N, s1, s2), @() two(@() boxreach(rad, s1, s2)), ...
-                 @() two(@() hostfloor(4, [capm Tm P+1]))}, reps);
+t = median_time({@() octave_boxreach(rad, rad, M, N, s1, s2), @() two_outputs(@() boxreach(rad, s1, s2)), ...
+                 @() two_outputs(@() hostfloor(4, [capm Tm P+1]))}, reps);
 emit(fid, label, 'boxreach masked', 'vectorised window lists, masks', t(1), t(2), t(3), NaN, ...
      same, sprintf(', "entries": %d', Tm));
 
@@ -191,8 +140,8 @@ for g = [384 3; 1024 5]'
   sm = double(rand(Mg, Mg) < 0.1);
   [gi, gs] = boxreach(rg, sm);
   tight = nnz(sm) * wb; plain = Pg * wb; Tg = numel(gi);
-  t = median_time({@() two(@() hostfloor(4, [plain Tg Pg+1])), @() two(@() boxreach(rg, sm)), ...
-                   @() two(@() hostfloor(4, [tight Tg Pg+1]))}, 5);
+  t = median_time({@() two_outputs(@() hostfloor(4, [plain Tg Pg+1])), @() two_outputs(@() boxreach(rg, sm)), ...
+                   @() two_outputs(@() hostfloor(4, [tight Tg Pg+1]))}, 5);
   fprintf(fid, ['{"label": "%s", "case": "boxreach capacity %dx%d r%d", "plain_capacity": %d, ' ...
                 '"tight_capacity": %d, "entries": %d, "plain_floor_s": %.6g, "module_s": %.6g, ' ...
                 '"tight_floor_s": %.6g}\n'], label, Mg, Mg, rg, plain, tight, Tg, t(1), t(2), t(3));

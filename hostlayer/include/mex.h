@@ -1,6 +1,7 @@
 // Declarations of the host operations that the modules use, for building and testing them without
-// a host. Written for this project from the documented behaviour of the mx/mex interface: the
-// names, argument types and class codes are the interface's own, everything else is ours.
+// a host, and for the native Octave form, which implements them over Octave's values (octave/).
+// Written for this project from the documented behaviour of the mx/mex interface: the names,
+// argument types and class codes are the interface's own, everything else is ours.
 //
 // The index width is chosen at build time, as the hosts differ:
 //   HOSTLAYER_INDEX_INT32   32-bit signed mwSize/mwIndex (the original host)

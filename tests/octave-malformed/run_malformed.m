@@ -2,13 +2,17 @@
 % each call ends either in the module's own error (a message starting with "NAME: ") or in a
 % result that keeps the module's invariants. The session must survive to the end.
 %
-%   octave-cli --norc tests/octave-malformed/run_malformed.m MANIFEST MODULE_DIR [CALLS_PER_MODULE]
+%   octave-cli --norc tests/octave-malformed/run_malformed.m MANIFEST MODULE_DIR [CALLS [RECORD]]
 %
 % Every module of the build's manifest is called; each has its NAME_call and NAME_valid here.
+% With RECORD, the outcome of every call (its error text, or a digest of its outputs: class,
+% size, storage and every value bit for bit) is written there, one line a call, so that the runs
+% of two forms of the modules can be compared line by line.
 %
 % Inputs are drawn with a fixed seed: every class the host has (double, single, logical, char,
-% integers, and now and then a cell, struct or function handle), empty and non-empty shapes, dense, sparse real, sparse complex and sparse logical
-% storage, and values such as NaN, infinities, -0, huge, negative and fractional numbers. Half of
+% integers, and now and then a cell, struct or function handle), empty and non-empty shapes,
+% dense, sparse real, sparse complex and sparse logical storage, and values such as NaN,
+% infinities, -0, huge, negative and fractional numbers. Half of
 % the calls start from a plausible call (a pattern boxreach made, lists that fit a row count) and
 % break one thing in it. Sizes stay small: nothing here asks the host for a large array.
 1;
@@ -278,6 +282,27 @@ function ok = groupsum_valid(args, outs, nout)
   end
 end
 
+% Class, size, storage and the exact bits of every value (a sparse array's stored entries, zeros
+% included, and its capacity).
+function d = digest(x)
+  d = sprintf('%s %s', class(x), mat2str(size(x)));
+  if issparse(x)
+    d = sprintf('%s sparse nzmax %d', d, nzmax(x));
+    [i, j, x] = find(x);
+    d = [d ' ' hash('md5', sprintf('%d,', [i; j]))];
+  end
+  if iscomplex(x)
+    d = [d ' complex'];
+    x = [real(x(:)); imag(x(:))];
+  end
+  if islogical(x) || ischar(x)
+    x = uint8(x);
+  end
+  if isnumeric(x)
+    d = [d ' ' hash('md5', sprintf('%02x', typecast(x(:), 'uint8')))];
+  end
+end
+
 function [args, nout] = packsym_call()
   nout = pick({0, 1, 1, 1, 1, 2});
   if rand() < 0.3
@@ -348,6 +373,10 @@ calls = 300;
 if numel(args) >= 3
   calls = str2double(args{3});
 end
+record = -1;
+if numel(args) >= 4
+  record = fopen(args{4}, 'w');
+end
 addpath(moddir);
 rand('state', 20261211);
 randn('state', 20261211);
@@ -386,6 +415,14 @@ for k = 1:numel(modules)
       end
     catch err
       message = err.message;
+    end
+    if record >= 0
+      if ~isempty(message)
+        fprintf(record, '%s %d: error %s\n', name, c, message);
+      else
+        fprintf(record, '%s %d: %s\n', name, c, strjoin(cellfun(@digest, outs, ...
+                                                                'UniformOutput', false), ' | '));
+      end
     end
     if ~isempty(message)
       own = strncmp(message, [name ': '], numel(name) + 2);
@@ -428,6 +465,9 @@ for k = 1:numel(modules)
   end
   printf('%-10s %4d calls: %4d own errors, %4d results, %d wrong\n', name, calls, errors, ...
          results, bad);
+end
+if record >= 0
+  fclose(record);
 end
 printf('the session survived every call\n');
 printf('%d passed, %d failed\n', passed, failed);

@@ -7,7 +7,8 @@
 % functions carry test blocks (%!test, %!error, ...) and a demo block (%!demo); Contents.m lists
 % exactly the modules, the functions, the self-test and the build script, each with its H1 text,
 % and the package's version. With a folder of built modules as argument (make octave's), `help NAME`
-% must also print the help of each there. Exits non-zero on any failure.
+% must also print the help of each there (NAME.mex, or the native NAME.oct). Exits non-zero on
+% any failure.
 %
 %   octave-cli tests/package/check_help.m MANIFEST [MODULE_DIR]
 args = argv();
@@ -28,6 +29,11 @@ stems = cellfun(@(f) f(1:end - 2), {files.name}, 'UniformOutput', false);
 % is tested by tests/package/test_build_modules.m, the self-test by test_selftest.m).
 tools = {'build_modules', 'pixelgraph_selftest'};
 functions = setdiff(stems, [modules, {'Contents'}, tools]);
+% The form of the built modules: the native NAME.oct where the folder holds them, else NAME.mex.
+moduleExt = '.mex';
+if ~isempty(args) && ~isempty(dir(fullfile(args{1}, '*.oct')))
+  moduleExt = '.oct';
+end
 contents = fileread(fullfile(root, 'toolbox', 'Contents.m'));
 passed = 0;
 failed = 0;
@@ -86,7 +92,7 @@ for k = 1:numel(modules)
     if numel(unique(h.errors)) ~= numel(h.errors)
       error('an error text is listed twice');
     end
-    check_entry(name, h, contents, args, '.mex');
+    check_entry(name, h, contents, args, moduleExt);
     passed = passed + 1;
     printf('PASS help %s (%d error texts, %d tests, %d demos)\n', name, numel(texts), h.tests, ...
            h.demos);

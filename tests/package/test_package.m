@@ -1,8 +1,8 @@
 % Installs the Octave package given as the first argument into a temporary prefix (pkg prefix,
 % local_list and global_list all point there, so nothing outside is touched), loads it, and for
-% every module in modules/ checks that it is installed as a MEX file with its help file beside
-% it, that `help NAME` prints that help, that it exports only the MEX entry points, and that the
-% example of its help gives the values the help states; the same for the functions of toolbox/
+% every module in modules/ checks that it is installed in its native form (NAME.oct) with its
+% help file beside it, that `help NAME` prints that help, that it exports only its installer, and
+% that the example of its help gives the values the help states; the same for the functions of toolbox/
 % (installed as .m files); that Contents.m lists exactly what was installed; runs the installed
 % self-test pixelgraph_selftest; then runs `pkg test` on the package and reads its summary (pkg
 % test itself exits 0 whatever fails), runs every demo block, and uninstalls the package. Exits
@@ -52,7 +52,7 @@ end
 function check_module(name, root, prefix)
   file = which(name);
   [folder, ~, ext] = fileparts(file);
-  if ~strcmp(ext, '.mex') || ~strncmp(file, prefix, numel(prefix))
+  if ~strcmp(ext, '.oct') || ~strncmp(file, prefix, numel(prefix))
     error('%s resolves to "%s", not to a module of the installed package', name, file);
   end
   if ~exist(fullfile(folder, [name '.m']), 'file')
@@ -63,7 +63,7 @@ function check_module(name, root, prefix)
   if isempty(strfind(text, file)) || isempty(strfind(text, h.h1))
     error('help %s does not show the help of %s:\n%s', name, file, text);
   end
-  [status, out] = system([fullfile(root, 'tools', 'check-exports.sh') ' ' file]);
+  [status, out] = system([fullfile(root, 'tools', 'check-oct-exports.sh') ' ' file]);
   if status ~= 0
     error('%s', out);
   end
@@ -74,7 +74,7 @@ end
 
 function check_only_modules(names, prefix)
   installDir = pkg('list'){1}.dir;
-  found = glob({fullfile(installDir, '*.mex'); fullfile(installDir, '*', '*.mex')});
+  found = glob({fullfile(installDir, '*.oct'); fullfile(installDir, '*', '*.oct')});
   [~, got] = cellfun(@fileparts, found, 'UniformOutput', false);
   got = sort(got(:)');
   if ~isequal(got, sort(names))

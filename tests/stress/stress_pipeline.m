@@ -2,9 +2,12 @@
 % packcols and sidescale on its pattern. For every stage: the time, the peak resident size while
 % it ran (VmHWM, reset before the stage through /proc/self/clear_refs) and the resident size
 % after it (VmRSS), against the arrays the stage holds: its inputs, its outputs as the module
-% creates them, and the host's copy on return.
+% creates them, and, for the MEX form, Octave's copy of them on return (the native form hands
+% them over as they are).
 %
 %   octave-cli --norc tests/stress/stress_pipeline.m MODULE_DIR [GRID_SIDE]
+%
+% MODULE_DIR holds either form of the modules (NAME.mex or the native NAME.oct).
 1;
 
 function v = status_mib(field)
@@ -69,16 +72,21 @@ if numel(args) >= 2
   M = str2double(args{2});
 end
 N = M; P = M * N; r = 3;
-% The largest stage (sidescale) holds S, R as the module creates it and the host's copy of R on
-% return: 3 x 16 bytes per entry, about 10 GiB for 2048 x 2048.
-need = 3 * 16 * 49 * P / 2^30 + 1;
+[~, ~, ext] = fileparts(which('boxreach'));
+native = strcmp(ext, '.oct');
+% The largest stage (sidescale) holds S, R as the module creates it and, in the MEX form, Octave's
+% copy of R on return: 3 x 16 bytes per entry, about 10 GiB for 2048 x 2048 (2 x 16 native).
+copies = 3 - native;
+need = copies * 16 * 49 * P / 2^30 + 1;
 if available_mib() < need * 1024
   printf('make stress needs about %.0f GiB of available memory; %.1f GiB are available\n', ...
          need, available_mib() / 1024);
   exit(2);
 end
-printf('boxreach, pathpeak, packcols and sidescale on a %d x %d grid (P = %d), r = %d\n', ...
-       M, N, P, r);
+printf('boxreach, pathpeak, packcols and sidescale (%s) on a %d x %d grid (P = %d), r = %d\n', ...
+       merge(native, 'native form', 'MEX form'), M, N, P, r);
+% What Octave holds beside a module's outputs on return: its own copy of them in the MEX form.
+copy = @(bytes) {'Octave''s copy of the output on return', mib(bytes * ~native)};
 
 % Pixel rows and columns seen by a window, summed over the grid: (7M - 12) for each axis.
 T = (7 * M - 12) * (7 * N - 12);
@@ -92,7 +100,8 @@ o = stage(sprintf('boxreach(3, [%d %d])', M, N), @() cell_of(2, @() boxreach(r, 
           {'pairIndex created at pairCapacity = 49 P entries (uint32)', mib(4 * capacity);
            'pairIndex after the shrink to T entries', mib(4 * T);
            'pairStart, P + 1 entries (uint32)', mib(4 * (P + 1));
-           'untouched part of pairCapacity (49 P - T entries)', mib(4 * (capacity - T))});
+           'untouched part of pairCapacity (49 P - T entries)', mib(4 * (capacity - T));
+           copy(4 * (T + P + 1)){:}});
 pairIndex = o{1}; pairStart = o{2};
 clear o;
 printf('  T = %d (expected %d)\n', numel(pairIndex), T);
@@ -118,7 +127,7 @@ o = stage('pathpeak(valueMap, secondMap, pairIndex, pairStart)', ...
           @() cell_of(1, @() pathpeak(valueMap, secondMap, pairIndex, pairStart)), ...
           {'inputs: valueMap, secondMap (double)', mib(16 * P);
            'inputs: pairIndex, pairStart', mib(4 * (T + P + 1));
-           'pairWeight, T doubles (created, and the host''s copy)', mib(8 * T)});
+           'pairWeight, T doubles', mib(8 * T); copy(8 * T){:}});
 pairWeight = o{1};
 clear o valueMap secondMap;
 
@@ -126,8 +135,8 @@ o = stage('packcols(pairIndex, pairStart, pairWeight, P)', ...
           @() cell_of(1, @() packcols(pairIndex, pairStart, pairWeight, P)), ...
           {'inputs: pairIndex, pairStart', mib(4 * (T + P + 1));
            'input: pairWeight', mib(8 * T);
-           'sparse result: T row indices and values, P + 1 starts (8 bytes)', ...
-           mib(16 * T + 8 * (P + 1))});
+           'sparse result: T row indices and values, P + 1 starts', mib(16 * T + 8 * (P + 1));
+           copy(16 * T + 8 * (P + 1)){:}});
 S = o{1};
 clear o pairIndex pairStart pairWeight;
 
@@ -137,7 +146,8 @@ o = stage('sidescale(S, rowFactor, colFactor)', ...
           @() cell_of(1, @() sidescale(S, rowFactor, colFactor)), ...
           {'input: S', mib(16 * T + 8 * (P + 1));
            'inputs: rowFactor, colFactor', mib(16 * P);
-           'sparse result R, the same storage as S', mib(16 * T + 8 * (P + 1))});
+           'sparse result R, the same storage as S', mib(16 * T + 8 * (P + 1));
+           copy(16 * T + 8 * (P + 1)){:}});
 R = o{1};
 printf('  nnz(R) = %d, R(1,1) = S(1,1) * rowFactor(1) * colFactor(1): %d\n', nnz(R), ...
        R(1, 1) == (rowFactor(1) * S(1, 1)) * colFactor(1));
