@@ -2,13 +2,14 @@
 // 10 (9, 121 and 441 pairs per pixel away from the border), without a mask and with a mask of
 // 16-by-16 labelled blocks, on each of its walks and, in the same process, on the kernel as it was
 // before the wide walk (kept below as pathpeakKernelBaseline); and, apart, the pass over the
-// pattern that the gateway makes before it trusts the pattern. A sample is one value read on a
-// path, so the samples of a pair are the larger of its row and column distances; self pairs and
-// pairs inside a labelled block take none.
+// pattern that the gateway makes before it trusts the pattern, and the least any kernel must do
+// (PathpeakStreamFloor). A sample is one value read on a path, so the samples of a pair are the
+// larger of its row and column distances; self pairs and pairs inside a labelled block take none.
 //
 // The A/B comparison, every case interleaved with the others (one command line):
-//   kernel_bench --benchmark_filter='^PathpeakKernel/' --benchmark_repetitions=5
-//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+//   kernel_bench --benchmark_filter='^Pathpeak(Kernel|PatternCheck|StreamFloor)/'
+//     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -232,6 +233,27 @@ void PathpeakKernel(benchmark::State& state) {
 BENCHMARK(PathpeakKernel)
     ->ArgsProduct({{1, 5, 10}, {0, 1}, {kBaseline, kPortable, kWide}})
     ->ArgNames({"radius", "mask", "kernel"})
+    ->Unit(benchmark::kMillisecond);
+
+// The least any kernel must do with a scene: read pairIndex once and write one weight per entry.
+// Argument: the radius.
+void PathpeakStreamFloor(benchmark::State& state) {
+  Scene& s = scene(int32_t(state.range(0)));
+  for (auto _ : state) {
+    for (size_t j = 0; j < size_t(s.pairs); ++j) s.weight[j] = 0.5 * double(s.index[j]);
+    benchmark::ClobberMemory();
+  }
+  state.counters["time_per_sample"] =
+      benchmark::Counter(double(s.samples[0]), benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+  state.counters["time_per_pair"] = benchmark::Counter(
+      double(s.pairs), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(PathpeakStreamFloor)
+    ->ArgName("radius")
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(10)
     ->Unit(benchmark::kMillisecond);
 
 // The gateway's pass over the radius-5 pattern: every range's bounds and entries. Argument: 1 the

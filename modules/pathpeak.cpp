@@ -27,6 +27,13 @@
 #define PATHPEAK_WIDE_WALK 0
 #endif
 
+// The weighing of one pixel's range is written once and inlined into both walks.
+#if defined(__GNUC__)
+#define PATHPEAK_INLINE inline __attribute__((always_inline))
+#else
+#define PATHPEAK_INLINE inline
+#endif
+
 namespace {
 
 enum { inValueMap, inSecondMap, inPairIndex, inPairStart, inMask };
@@ -116,9 +123,10 @@ inline double pathPeak(const double* valueMap, int32_t m, int32_t rp, int32_t cp
 
 // The weights of one pixel's range; with Labelled, pairs whose label equals label weigh 0.
 template <bool Labelled>
-void weighRange(const double* valueMap, int32_t m, ColumnOf columnOf, int32_t p, int32_t rp,
-                int32_t cp, const uint32_t* pairIndex, uint32_t begin, uint32_t end,
-                const double* mask, double label, double* pairWeight) {
+PATHPEAK_INLINE void weighRange(const double* valueMap, int32_t m, ColumnOf columnOf, int32_t p,
+                                int32_t rp, int32_t cp, const uint32_t* pairIndex, uint32_t begin,
+                                uint32_t end, const double* mask, double label,
+                                double* pairWeight) {
   // Every path samples p first, so the running maximum leaves +0.0 only for a larger value.
   const double own = valueMap[p];
   const double first = own > 0.0 ? own : 0.0;
@@ -134,6 +142,20 @@ void weighRange(const double* valueMap, int32_t m, ColumnOf columnOf, int32_t p,
   }
 }
 
+// The weights of pixel p's range, with mask's label of p when it is positive.
+PATHPEAK_INLINE void weighPixel(const double* valueMap, int32_t m, ColumnOf columnOf, int32_t p,
+                                int32_t rp, int32_t cp, const uint32_t* pairIndex,
+                                const uint32_t* pairStart, const double* mask, double* pairWeight) {
+  const uint32_t begin = pairStart[p], end = pairStart[p + 1];
+  if (begin >= end) return;
+  if (mask && mask[p] > 0.0)
+    weighRange<true>(valueMap, m, columnOf, p, rp, cp, pairIndex, begin, end, mask, mask[p],
+                     pairWeight);
+  else
+    weighRange<false>(valueMap, m, columnOf, p, rp, cp, pairIndex, begin, end, nullptr, 0.0,
+                      pairWeight);
+}
+
 // The portable walk: pixel by pixel, pair by pair, sample by sample.
 void portableWalk(int32_t rows, int32_t pixels, const double* valueMap, const uint32_t* pairIndex,
                   const uint32_t* pairStart, const double* mask, double* pairWeight) {
@@ -145,14 +167,7 @@ void portableWalk(int32_t rows, int32_t pixels, const double* valueMap, const ui
       rp = 0;
       ++cp;
     }
-    const uint32_t begin = pairStart[p], end = pairStart[p + 1];
-    if (begin >= end) continue;
-    if (mask && mask[p] > 0.0)
-      weighRange<true>(valueMap, m, columnOf, p, rp, cp, pairIndex, begin, end, mask, mask[p],
-                       pairWeight);
-    else
-      weighRange<false>(valueMap, m, columnOf, p, rp, cp, pairIndex, begin, end, nullptr, 0.0,
-                        pairWeight);
+    weighPixel(valueMap, m, columnOf, p, rp, cp, pairIndex, pairStart, mask, pairWeight);
   }
 }
 
@@ -194,17 +209,16 @@ int portableFault(int32_t pixels, int32_t from, int32_t to, const uint32_t* pair
 // formed), and max(x, v) is x > v ? x : v, so NaN and -0.0 never replace v. Rows, columns and
 // pixel numbers are whole numbers below 2^32, exact in doubles.
 #define PATHPEAK_AVX2 __attribute__((target("avx2")))
+#define PATHPEAK_XSAVE __attribute__((target("xsave")))
 
-// AVX2 needs the CPU's flag and the system's saving of the 256-bit registers (OSXSAVE, XCR0).
-// Asked on every call: the module keeps nothing between calls.
-bool cpuHasAvx2() {
+// AVX2 needs the CPU's flag and the system's saving of the 256-bit registers (OSXSAVE, and the
+// SSE and AVX state in XCR0, which xgetbv reads only where OSXSAVE is set).
+PATHPEAK_XSAVE bool cpuHasAvx2() {
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
   const unsigned osxsave = 1u << 27, avx = 1u << 28;
   if ((c & (osxsave | avx)) != (osxsave | avx)) return false;
-  unsigned xcr0 = 0, xcr0High = 0;
-  __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
-  if ((xcr0 & 6u) != 6u) return false;  // SSE and AVX state
+  if ((_xgetbv(0) & 6u) != 6u) return false;
   if (__get_cpuid_max(0, nullptr) < 7) return false;
   __cpuid_count(7, 0, a, b, c, d);
   return (b & (1u << 5)) != 0;
@@ -215,35 +229,30 @@ constexpr int32_t kRun = 32;
 
 // The pixels from p, at most kRun and at most the rows left in p's column (m - rp), that can be
 // weighed together, in fours: their ranges follow one another with one length, and pixel
-// p + l's range holds p's entries plus l. Returns 0 when fewer than four are.
+// p + l's range holds p's entries plus l, that is the entries of pixel p + l - 1 plus 1.
+// Returns 0 when fewer than four are.
 PATHPEAK_AVX2 int32_t runFrom(const uint32_t* pairIndex, const uint32_t* pairStart, int32_t p,
                               int32_t rowsLeft, uint32_t& length) {
   const uint32_t begin = pairStart[p];
   if (rowsLeft < 4 || pairStart[p + 1] <= begin) return 0;
   length = pairStart[p + 1] - begin;
-  const uint32_t* const e0 = pairIndex + begin;
   const int32_t most = rowsLeft < kRun ? rowsLeft : kRun;
+  const __m256i one = _mm256_set1_epi32(1);
   int32_t run = 0;
   for (; run + 4 <= most; run += 4) {
-    // Pixels run to run + 3, after the first.
-    const int32_t from = run == 0 ? 1 : run;
     bool moved = true;
-    for (int32_t l = from; l < run + 4 && moved; ++l)
-      moved =
-          pairStart[p + l] == static_cast<uint64_t>(begin) + static_cast<uint64_t>(l) * length &&
-          pairStart[p + l + 1] - pairStart[p + l] == length &&
-          pairStart[p + l + 1] > pairStart[p + l];
-    for (int32_t l = from; l < run + 4 && moved; ++l) {
-      const uint32_t* const el = e0 + static_cast<size_t>(l) * length;
-      const __m256i shift = _mm256_set1_epi32(l);
-      uint32_t i = 0;
-      for (; length - i >= 8 && moved; i += 8)
-        moved = _mm256_movemask_epi8(_mm256_cmpeq_epi32(
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(el + i)),
-                    _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(e0 + i)),
-                                     shift))) == -1;
-      for (; i < length && moved; ++i) moved = el[i] == e0[i] + static_cast<uint32_t>(l);
-    }
+    for (int32_t l = run + 1; l <= run + 4 && moved; ++l)
+      moved = pairStart[p + l] == static_cast<uint64_t>(begin) + static_cast<uint64_t>(l) * length;
+    if (!moved) break;
+    // The entries of pixels run to run + 3 (after the first) against those of the pixel above.
+    const uint32_t* e = pairIndex + begin + static_cast<size_t>(run == 0 ? 1 : run) * length;
+    const uint32_t* const end = pairIndex + begin + static_cast<size_t>(run + 4) * length;
+    for (; end - e >= 8 && moved; e += 8)
+      moved = _mm256_movemask_epi8(_mm256_cmpeq_epi32(
+                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e)),
+                  _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(e - length)),
+                                   one))) == -1;
+    for (; e < end && moved; ++e) moved = e[0] == e[-static_cast<ptrdiff_t>(length)] + 1;
     if (!moved) break;
   }
   return run;
@@ -490,28 +499,24 @@ PATHPEAK_AVX2 void wideWalk(int32_t rows, int32_t pixels, const double* valueMap
   const ColumnOf columnOf(m);
   int32_t rp = 0, cp = 0;
   for (int32_t p = 0; p < pixels;) {
+    const uint32_t begin = pairStart[p], end = pairStart[p + 1];
+    // With labels the portable code passes pairs of one label at the cost of a comparison; on
+    // ranges too short to hold more than a pixel's neighbours (radius 1), which take no samples
+    // as boxreach makes them, that beats a run's fixed cost.
+    const bool fewEntries = mask && end - begin <= 9;
     uint32_t length = 0;
-    const int32_t run = runFrom(pairIndex, pairStart, p, m - rp, length);
+    const int32_t run = fewEntries ? 0 : runFrom(pairIndex, pairStart, p, m - rp, length);
     if (run > 0) {
       if (mask)
-        Run<true>(valueMap, m, p, rp, cp, run, pairIndex, pairStart[p], length, mask, pairWeight)
-            .weigh();
+        Run<true>(valueMap, m, p, rp, cp, run, pairIndex, begin, length, mask, pairWeight).weigh();
       else
-        Run<false>(valueMap, m, p, rp, cp, run, pairIndex, pairStart[p], length, nullptr,
-                   pairWeight)
+        Run<false>(valueMap, m, p, rp, cp, run, pairIndex, begin, length, nullptr, pairWeight)
             .weigh();
       p += run;
       rp += run;
     } else {
-      const uint32_t begin = pairStart[p], end = pairStart[p + 1];
-      if (begin < end) {
-        if (mask && mask[p] > 0.0)
-          weighRange<true>(valueMap, m, columnOf, p, rp, cp, pairIndex, begin, end, mask, mask[p],
-                           pairWeight);
-        else
-          weighRange<false>(valueMap, m, columnOf, p, rp, cp, pairIndex, begin, end, nullptr, 0.0,
-                            pairWeight);
-      }
+      // The pixel on its own, as the portable walk weighs it.
+      weighPixel(valueMap, m, columnOf, p, rp, cp, pairIndex, pairStart, mask, pairWeight);
       ++p;
       ++rp;
     }
@@ -565,7 +570,15 @@ PATHPEAK_AVX2 int wideFault(int32_t pixels, const uint32_t* pairIndex, const uin
 
 }  // namespace
 
-bool pathpeakWideWalkAvailable() {
+namespace {
+
+// Asking the CPU costs little on bare hardware but up to some 15 microseconds a question in a
+// virtual machine, where cpuid traps to the hypervisor. The walk that chooses for itself asks
+// only for patterns with at least this many entries, where the wide walk's gain outweighs that.
+constexpr int64_t kWideFrom = int64_t(1) << 16;
+
+// Whether the wide walk can run here: built in, and the CPU and the system have AVX2.
+bool wideRuns() {
 #if PATHPEAK_WIDE_WALK
   return cpuHasAvx2();
 #else
@@ -573,43 +586,58 @@ bool pathpeakWideWalkAvailable() {
 #endif
 }
 
-void pathpeakKernelWalk(PathpeakWalk walk, int32_t rows, int32_t pixels, const double* valueMap,
-                        const uint32_t* pairIndex, const uint32_t* pairStart, const double* mask,
-                        double* pairWeight, int32_t pairCount) {
-  (void)pairCount;  // every range lies within the pattern's entries
+void weighOn(bool wide, int32_t rows, int32_t pixels, const double* valueMap,
+             const uint32_t* pairIndex, const uint32_t* pairStart, const double* mask,
+             double* pairWeight) {
 #if PATHPEAK_WIDE_WALK
-  if (walk == kPathpeakWalkWide && cpuHasAvx2()) {
+  if (wide) {
     wideWalk(rows, pixels, valueMap, pairIndex, pairStart, mask, pairWeight);
     return;
   }
 #else
-  (void)walk;
+  (void)wide;
 #endif
   portableWalk(rows, pixels, valueMap, pairIndex, pairStart, mask, pairWeight);
 }
 
-int pathpeakPatternFaultWalk(PathpeakWalk walk, int32_t pixels, const uint32_t* pairIndex,
-                             const uint32_t* pairStart, int64_t pairCount) {
+int faultOn(bool wide, int32_t pixels, const uint32_t* pairIndex, const uint32_t* pairStart,
+            int64_t pairCount) {
   const uint64_t total = static_cast<uint64_t>(pairCount);
 #if PATHPEAK_WIDE_WALK
-  if (walk == kPathpeakWalkWide && cpuHasAvx2())
-    return wideFault(pixels, pairIndex, pairStart, total);
+  if (wide) return wideFault(pixels, pairIndex, pairStart, total);
 #else
-  (void)walk;
+  (void)wide;
 #endif
   return portableFault(pixels, 0, pixels, pairIndex, pairStart, total);
 }
 
+}  // namespace
+
+bool pathpeakWideWalkAvailable() { return wideRuns(); }
+
+void pathpeakKernelWalk(PathpeakWalk walk, int32_t rows, int32_t pixels, const double* valueMap,
+                        const uint32_t* pairIndex, const uint32_t* pairStart, const double* mask,
+                        double* pairWeight, int32_t pairCount) {
+  (void)pairCount;  // every range lies within the pattern's entries
+  weighOn(walk == kPathpeakWalkWide && wideRuns(), rows, pixels, valueMap, pairIndex, pairStart,
+          mask, pairWeight);
+}
+
+int pathpeakPatternFaultWalk(PathpeakWalk walk, int32_t pixels, const uint32_t* pairIndex,
+                             const uint32_t* pairStart, int64_t pairCount) {
+  return faultOn(walk == kPathpeakWalkWide && wideRuns(), pixels, pairIndex, pairStart, pairCount);
+}
+
 int pathpeakPatternFault(int32_t pixels, const uint32_t* pairIndex, const uint32_t* pairStart,
                          int64_t pairCount) {
-  return pathpeakPatternFaultWalk(kPathpeakWalkWide, pixels, pairIndex, pairStart, pairCount);
+  return faultOn(pairCount >= kWideFrom && wideRuns(), pixels, pairIndex, pairStart, pairCount);
 }
 
 void pathpeakKernel(int32_t rows, int32_t pixels, const double* valueMap, const uint32_t* pairIndex,
                     const uint32_t* pairStart, const double* mask, double* pairWeight,
                     int32_t pairCount) {
-  pathpeakKernelWalk(kPathpeakWalkWide, rows, pixels, valueMap, pairIndex, pairStart, mask,
-                     pairWeight, pairCount);
+  weighOn(pairCount >= kWideFrom && wideRuns(), rows, pixels, valueMap, pairIndex, pairStart, mask,
+          pairWeight);
 }
 
 extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray* inArgs[]) {
@@ -642,7 +670,9 @@ extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray
   const auto* index = static_cast<const uint32_t*>(mxGetData(pairIndex));
   const auto* start = static_cast<const uint32_t*>(mxGetData(pairStart));
   const int32_t p32 = static_cast<int32_t>(pixels);
-  const int fault = pathpeakPatternFault(p32, index, start, pairs);
+  // The walk for the check and the kernel, chosen once (see kWideFrom).
+  const bool wide = pairs >= kWideFrom && wideRuns();
+  const int fault = faultOn(wide, p32, index, start, pairs);
   if (fault == kPatternRangeBeyondList) mexErrMsgTxt(kRangeBeyondList);
   if (fault == kPatternEntryBeyondGrid) mexErrMsgTxt(kEntryBeyondGrid);
   // A T-by-1 column of doubles is sized by a signed 32-bit row count.
@@ -653,6 +683,6 @@ extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray
   if (!weightArray) mexErrMsgTxt(kNoMemory);
 
   const double* maskValues = maskArray ? mxGetPr(maskArray) : nullptr;
-  pathpeakKernel(static_cast<int32_t>(m), p32, mxGetPr(valueMap), index, start, maskValues,
-                 mxGetPr(weightArray), static_cast<int32_t>(pairs));
+  weighOn(wide, static_cast<int32_t>(m), p32, mxGetPr(valueMap), index, start, maskValues,
+          mxGetPr(weightArray));
 }

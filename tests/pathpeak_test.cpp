@@ -386,18 +386,25 @@ TEST_P(PathpeakKernel, AlmostRunsMatchTheDefinition) {
                                reference(m, map, pat.index, pat.start, nullptr)))
         << m << " rows";
   }
-  // A hole, and a stranger: the window of one pixel in each column lacks its fourth entry, or
-  // has p itself in its place.
-  for (const bool stranger : {false, true}) {
+  // A hole, and strangers: the window of one pixel in each column lacks its fourth entry, or has
+  // p itself in place of its first, fourth or last entry. Runs start at row 2, so rows 17 and 18
+  // end and begin a run's four pixels.
+  struct Change {
+    int32_t row;
+    uint32_t entry;  // of 25
+    bool stranger;
+  };
+  for (const Change change : {Change{17, 3, false}, Change{17, 3, true}, Change{17, 24, true},
+                              Change{18, 0, true}, Change{18, 3, true}}) {
     const int32_t m = 40, n = 8;
     Pattern full = windows(m, n, 2, 2), changed;
     changed.start.push_back(0);
     for (int32_t p = 0; p < m * n; ++p) {
       const uint32_t begin = full.start[static_cast<size_t>(p)];
       for (uint32_t j = begin; j < full.start[static_cast<size_t>(p) + 1]; ++j) {
-        if (p % m != 17 || j != begin + 3)
+        if (p % m != change.row || j != begin + change.entry)
           changed.index.push_back(full.index[j]);
-        else if (stranger)
+        else if (change.stranger)
           changed.index.push_back(static_cast<uint32_t>(p));
       }
       changed.start.push_back(static_cast<uint32_t>(changed.index.size()));
@@ -405,7 +412,43 @@ TEST_P(PathpeakKernel, AlmostRunsMatchTheDefinition) {
     const Values map = randomMap(rng, static_cast<size_t>(m * n));
     EXPECT_TRUE(sameBitsMemcmp(run(m, map, changed.index, changed.start, nullptr),
                                reference(m, map, changed.index, changed.start, nullptr)))
-        << (stranger ? "stranger" : "hole");
+        << (change.stranger ? "stranger" : "hole") << " in row " << change.row << ", entry "
+        << change.entry;
+  }
+  // Windows of one size whose shape changes at row 18, the first of a run's four pixels: rows
+  // -2 to 2 around the rows above it, -1 to 3 from it on.
+  {
+    const int32_t m = 40, n = 8;
+    Pattern pat;
+    pat.start.push_back(0);
+    for (int32_t p = 0; p < m * n; ++p) {
+      const int32_t rp = p % m, cp = p / m, up = rp < 18 ? 2 : 1;
+      if (rp >= up && rp + 4 - up < m && cp >= 2 && cp < n - 2)
+        for (int32_t dc = -2; dc <= 2; ++dc)
+          for (int32_t dr = -up; dr <= 4 - up; ++dr)
+            pat.index.push_back(static_cast<uint32_t>(p + dr + m * dc));
+      pat.start.push_back(static_cast<uint32_t>(pat.index.size()));
+    }
+    const Values map = randomMap(rng, static_cast<size_t>(m * n));
+    EXPECT_TRUE(sameBitsMemcmp(run(m, map, pat.index, pat.start, nullptr),
+                               reference(m, map, pat.index, pat.start, nullptr)))
+        << "shape changing at row 18";
+  }
+  // Starts moved by one: in each column the range of row 19 (or 34) takes the last entry of row
+  // 18's (or 33's, the last of a run of 32 from row 2), or gives its first to it, so both have a
+  // length other than their neighbours'.
+  struct Move {
+    int32_t row, by;
+  };
+  for (const Move move : {Move{19, -1}, Move{34, -1}, Move{34, 1}}) {
+    const int32_t m = 40, n = 8;
+    Pattern pat = windows(m, n, 2, 2);
+    for (int32_t c = 0; c < n; ++c)
+      pat.start[static_cast<size_t>(move.row + m * c)] += static_cast<uint32_t>(move.by);
+    const Values map = randomMap(rng, static_cast<size_t>(m * n));
+    EXPECT_TRUE(sameBitsMemcmp(run(m, map, pat.index, pat.start, nullptr),
+                               reference(m, map, pat.index, pat.start, nullptr)))
+        << "start of row " << move.row << " moved by " << move.by;
   }
   // Long paths: 8 pixels of the first column each paired with every 7th pixel of its row and
   // the rows near it, up to 190 columns away.
@@ -727,6 +770,49 @@ TEST_F(PathpeakGateway, Errors) {
        mapClass},
   };
   expectErrors(cases);
+}
+
+// Patterns of 65536 entries or more take the wide walk and the wide check where the CPU has
+// them (the test's other binary, test_pathpeak_portable_*, has the portable ones alone): the
+// weights are those of the portable walk, and a faulty pattern gives the first faulty pixel's
+// text.
+TEST_F(PathpeakGateway, LargePatterns) {
+  const int32_t m = 128, n = 100;
+  const Pattern pat = windows(m, n, 2, 2);
+  ASSERT_GE(pat.index.size(), 65536u);
+  Rng rng{23};
+  const Values map = randomMap(rng, static_cast<size_t>(m * n));
+  const Values labels = randomLabels(rng, map.size());
+  for (const Values* mask :
+       {static_cast<const Values*>(nullptr), static_cast<const Values*>(&labels)}) {
+    std::vector<const mxArray*> in = {makeDouble(m, n, map), zeros(m, n),
+                                      makeUint32Column(pat.index), makeUint32Column(pat.start)};
+    if (mask) in.push_back(makeDouble(m, n, *mask));
+    auto r = callModule(1, in);
+    ASSERT_TRUE(succeeds(r));
+    EXPECT_TRUE(sameBitsMemcmp(
+        realOf(r.out[0]), runKernel(kPathpeakWalkPortable, m, map, pat.index, pat.start, mask)))
+        << (mask ? "with labels" : "without labels");
+  }
+  const char* const range = "Index pair ranges shall not reach beyond pairIndex";
+  const char* const entry = "Index pair entries shall be below the number of pixels";
+  List entryFault = pat.index;
+  entryFault[pat.start[5000] + 7] = static_cast<uint32_t>(m * n);
+  List rangeFault = pat.start;
+  rangeFault.back() = static_cast<uint32_t>(pat.index.size()) + 1;
+  struct Case {
+    const char* name;
+    const List& index;
+    const List& start;
+    const char* text;
+  };
+  for (const Case& c : {Case{"entry in pixel 5000", entryFault, pat.start, entry},
+                        Case{"range of the last pixel", pat.index, rangeFault, range},
+                        Case{"both: the entry's pixel first", entryFault, rangeFault, entry}}) {
+    auto r = callModule(1, {makeDouble(m, n, map), zeros(m, n), makeUint32Column(c.index),
+                            makeUint32Column(c.start)});
+    EXPECT_TRUE(failsWith(r, c.text)) << c.name;
+  }
 }
 
 TEST_F(PathpeakGateway, OutOfMemory) {
