@@ -2,12 +2,13 @@
 // 10 (9, 121 and 441 pairs per pixel away from the border), without a mask and with a mask of
 // 16-by-16 labelled blocks, on each of its walks and, in the same process, on the kernel as it was
 // before the wide walk (kept below as pathpeakKernelBaseline); and, apart, the pass over the
-// pattern that the gateway makes before it trusts the pattern, and the least any kernel must do
+// pattern that checks it, that pass and the walk against the walk that checks on its way
+// (PathpeakCheckedKernel, what the gateway runs), and the least any kernel must do
 // (PathpeakStreamFloor). A sample is one value read on a path, so the samples of a pair are the
 // larger of its row and column distances; self pairs and pairs inside a labelled block take none.
 //
 // The A/B comparison, every case interleaved with the others (one command line):
-//   kernel_bench --benchmark_filter='^Pathpeak(Kernel|PatternCheck|StreamFloor)/'
+//   kernel_bench --benchmark_filter='^Pathpeak(Kernel|PatternCheck|StreamFloor|CheckedKernel)/'
 //     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -282,6 +283,36 @@ BENCHMARK(PathpeakPatternCheck)
     ->ArgName("kernel")
     ->Arg(kPortable)
     ->Arg(kWide)
+    ->Unit(benchmark::kMillisecond);
+
+// What the gateway does with a pattern it has not made itself, on the wide walk where the CPU has
+// it: the check of the whole pattern and then the walk (way 0), or the walk that checks each range
+// on its way (way 1). Arguments: the radius, the way.
+void PathpeakCheckedKernel(benchmark::State& state) {
+  Scene& s = scene(int32_t(state.range(0)));
+  const bool folded = state.range(1) != 0;
+  const PathpeakWalk walk = pathpeakWideWalkAvailable() ? kPathpeakWalkWide : kPathpeakWalkPortable;
+  for (auto _ : state) {
+    int fault = kPatternSound;
+    if (folded) {
+      fault = pathpeakKernelCheckedWalk(walk, kSide, s.pixels, s.map.data(), s.index.data(),
+                                        s.start.data(), nullptr, s.weight.data(), s.pairs);
+    } else {
+      fault = pathpeakPatternFaultWalk(walk, s.pixels, s.index.data(), s.start.data(), s.pairs);
+      if (fault == kPatternSound)
+        pathpeakKernelWalk(walk, kSide, s.pixels, s.map.data(), s.index.data(), s.start.data(),
+                           nullptr, s.weight.data(), s.pairs);
+    }
+    benchmark::DoNotOptimize(fault);
+    benchmark::ClobberMemory();
+  }
+  state.counters["time_per_sample"] =
+      benchmark::Counter(double(s.samples[0]), benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+BENCHMARK(PathpeakCheckedKernel)
+    ->ArgsProduct({{1, 5, 10}, {0, 1}})
+    ->ArgNames({"radius", "folded"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -40,6 +40,20 @@ int pathpeakPatternFault(int32_t pixels, const uint32_t* pairIndex, const uint32
 int pathpeakPatternFaultWalk(PathpeakWalk walk, int32_t pixels, const uint32_t* pairIndex,
                              const uint32_t* pairStart, int64_t pairCount);
 
+// pathpeakKernel with pathpeakPatternFault's check on the way, in one pass over the pattern: each
+// pixel's range is made sure of just before it is weighed, and the walk stops at the first fault
+// and returns it, as pathpeakPatternFault would (kPatternSound when there is none). The weights of
+// the pixels before that one are written, those of the pixels after it are not, and of its own
+// range some may be.
+int pathpeakKernelChecked(int32_t rows, int32_t pixels, const double* valueMap,
+                          const uint32_t* pairIndex, const uint32_t* pairStart, const double* mask,
+                          double* pairWeight, int64_t pairCount);
+// The same on the walk named (see pathpeakKernelWalk).
+int pathpeakKernelCheckedWalk(PathpeakWalk walk, int32_t rows, int32_t pixels,
+                              const double* valueMap, const uint32_t* pairIndex,
+                              const uint32_t* pairStart, const double* mask, double* pairWeight,
+                              int64_t pairCount);
+
 // Copies column-compressed lists into a host sparse matrix's storage.
 void packcolsKernel(const uint32_t* rowIndex, const uint32_t* colStart, const double* values,
                     int32_t nonzeroCount, int32_t colCount, mwIndex* outRowIndex,

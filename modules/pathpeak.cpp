@@ -121,16 +121,19 @@ inline double pathPeak(const double* valueMap, int32_t m, int32_t rp, int32_t cp
   return peak;
 }
 
-// The weights of one pixel's range; with Labelled, pairs whose label equals label weigh 0.
-template <bool Labelled>
-PATHPEAK_INLINE void weighRange(const double* valueMap, int32_t m, ColumnOf columnOf, int32_t p,
-                                int32_t rp, int32_t cp, const uint32_t* pairIndex, uint32_t begin,
-                                uint32_t end, const double* mask, double label,
-                                double* pairWeight) {
+// The weights of one pixel's range; with Labelled, pairs whose label equals label weigh 0. With
+// Checked, each entry is made sure of before it is used, and the first at or beyond pixels stops
+// the range: returns false then, true otherwise.
+template <bool Labelled, bool Checked>
+PATHPEAK_INLINE bool weighRange(const double* valueMap, int32_t m, int32_t pixels,
+                                ColumnOf columnOf, int32_t p, int32_t rp, int32_t cp,
+                                const uint32_t* pairIndex, uint32_t begin, uint32_t end,
+                                const double* mask, double label, double* pairWeight) {
   // Every path samples p first, so the running maximum leaves +0.0 only for a larger value.
   const double own = valueMap[p];
   const double first = own > 0.0 ? own : 0.0;
   for (uint32_t j = begin; j < end; ++j) {
+    if (Checked && pairIndex[j] >= static_cast<uint32_t>(pixels)) return false;
     const int32_t q = static_cast<int32_t>(pairIndex[j]);
     if (q == p || (Labelled && mask[q] == label)) {
       pairWeight[j] = 0.0;
@@ -140,25 +143,34 @@ PATHPEAK_INLINE void weighRange(const double* valueMap, int32_t m, ColumnOf colu
     const int32_t rq = q - cq * m;
     pairWeight[j] = 0.5 * pathPeak(valueMap, m, rp, cp, rq, cq, first);
   }
+  return true;
 }
 
-// The weights of pixel p's range, with mask's label of p when it is positive.
-PATHPEAK_INLINE void weighPixel(const double* valueMap, int32_t m, ColumnOf columnOf, int32_t p,
-                                int32_t rp, int32_t cp, const uint32_t* pairIndex,
-                                const uint32_t* pairStart, const double* mask, double* pairWeight) {
+// The weights of pixel p's range, with mask's label of p when it is positive. With Checked, the
+// range is made sure of first as portableFault checks it, and its fault is returned.
+template <bool Checked>
+PATHPEAK_INLINE int weighPixel(const double* valueMap, int32_t m, int32_t pixels, ColumnOf columnOf,
+                               int32_t p, int32_t rp, int32_t cp, const uint32_t* pairIndex,
+                               const uint32_t* pairStart, const double* mask, double* pairWeight,
+                               uint64_t total) {
   const uint32_t begin = pairStart[p], end = pairStart[p + 1];
-  if (begin >= end) return;
-  if (mask && mask[p] > 0.0)
-    weighRange<true>(valueMap, m, columnOf, p, rp, cp, pairIndex, begin, end, mask, mask[p],
-                     pairWeight);
-  else
-    weighRange<false>(valueMap, m, columnOf, p, rp, cp, pairIndex, begin, end, nullptr, 0.0,
-                      pairWeight);
+  if (begin >= end) return kPatternSound;
+  if (Checked && end > total) return kPatternRangeBeyondList;
+  const bool sound =
+      mask && mask[p] > 0.0
+          ? weighRange<true, Checked>(valueMap, m, pixels, columnOf, p, rp, cp, pairIndex, begin,
+                                      end, mask, mask[p], pairWeight)
+          : weighRange<false, Checked>(valueMap, m, pixels, columnOf, p, rp, cp, pairIndex, begin,
+                                       end, nullptr, 0.0, pairWeight);
+  return sound ? kPatternSound : kPatternEntryBeyondGrid;
 }
 
-// The portable walk: pixel by pixel, pair by pair, sample by sample.
-void portableWalk(int32_t rows, int32_t pixels, const double* valueMap, const uint32_t* pairIndex,
-                  const uint32_t* pairStart, const double* mask, double* pairWeight) {
+// The portable walk: pixel by pixel, pair by pair, sample by sample. With Checked, each range is
+// made sure of before it is weighed, and the walk stops at the first fault and returns it.
+template <bool Checked>
+int portableWalk(int32_t rows, int32_t pixels, const double* valueMap, const uint32_t* pairIndex,
+                 const uint32_t* pairStart, const double* mask, double* pairWeight,
+                 uint64_t total) {
   const int32_t m = rows;
   const ColumnOf columnOf(m);
   int32_t rp = 0, cp = 0;  // row and column of p, stepped along instead of divided
@@ -167,8 +179,11 @@ void portableWalk(int32_t rows, int32_t pixels, const double* valueMap, const ui
       rp = 0;
       ++cp;
     }
-    weighPixel(valueMap, m, columnOf, p, rp, cp, pairIndex, pairStart, mask, pairWeight);
+    const int fault = weighPixel<Checked>(valueMap, m, pixels, columnOf, p, rp, cp, pairIndex,
+                                          pairStart, mask, pairWeight, total);
+    if (Checked && fault != kPatternSound) return fault;
   }
+  return kPatternSound;
 }
 
 // The check of the ranges of pixels from to to - 1, range by range.
@@ -224,19 +239,42 @@ PATHPEAK_XSAVE bool cpuHasAvx2() {
   return (b & (1u << 5)) != 0;
 }
 
+// The largest of the count entries from e, count at least 1.
+PATHPEAK_AVX2 uint32_t largestEntry(const uint32_t* e, uint32_t count) {
+  __m256i largest = _mm256_setzero_si256();
+  uint32_t j = 0;
+  for (; count - j >= 8; j += 8)
+    largest =
+        _mm256_max_epu32(largest, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + j)));
+  __m128i half =
+      _mm_max_epu32(_mm256_castsi256_si128(largest), _mm256_extracti128_si256(largest, 1));
+  half = _mm_max_epu32(half, _mm_shuffle_epi32(half, 0x4e));
+  half = _mm_max_epu32(half, _mm_shuffle_epi32(half, 0xb1));
+  uint32_t most = static_cast<uint32_t>(_mm_cvtsi128_si32(half));
+  for (; j < count; ++j) most = e[j] > most ? e[j] : most;
+  return most;
+}
+
 // The most pixels the wide walk weighs together.
 constexpr int32_t kRun = 32;
 
 // The pixels from p, at most kRun and at most the rows left in p's column (m - rp), that can be
 // weighed together, in fours: their ranges follow one another with one length, and pixel
 // p + l's range holds p's entries plus l, that is the entries of pixel p + l - 1 plus 1.
-// Returns 0 when fewer than four are.
+// Returns 0 when fewer than four are. With Checked, the run's ranges lie within the total entries
+// and hold pixel numbers below pixels, and its entries are read only once their range is known to
+// lie there; a pixel whose range does not is never in a run.
+template <bool Checked>
 PATHPEAK_AVX2 int32_t runFrom(const uint32_t* pairIndex, const uint32_t* pairStart, int32_t p,
-                              int32_t rowsLeft, uint32_t& length) {
+                              int32_t rowsLeft, int32_t pixels, uint64_t total, uint32_t& length) {
   const uint32_t begin = pairStart[p];
   if (rowsLeft < 4 || pairStart[p + 1] <= begin) return 0;
+  if (Checked && pairStart[p + 1] > total) return 0;
   length = pairStart[p + 1] - begin;
-  const int32_t most = rowsLeft < kRun ? rowsLeft : kRun;
+  int32_t most = rowsLeft < kRun ? rowsLeft : kRun;
+  // Ranges that follow one another from begin lie within the entries for so many pixels.
+  if (Checked && (total - begin) / length < static_cast<uint64_t>(most))
+    most = static_cast<int32_t>((total - begin) / length);
   const __m256i one = _mm256_set1_epi32(1);
   int32_t run = 0;
   for (; run + 4 <= most; run += 4) {
@@ -254,6 +292,13 @@ PATHPEAK_AVX2 int32_t runFrom(const uint32_t* pairIndex, const uint32_t* pairSta
                                    one))) == -1;
     for (; e < end && moved; ++e) moved = e[0] == e[-static_cast<ptrdiff_t>(length)] + 1;
     if (!moved) break;
+  }
+  if (Checked && run > 0) {
+    // Pixel p + l's entries are p's plus l, below pixels for every l < pixels - (p's largest).
+    const uint32_t largest = largestEntry(pairIndex + begin, length);
+    if (largest >= static_cast<uint32_t>(pixels)) return 0;
+    const uint32_t room = static_cast<uint32_t>(pixels) - largest;
+    if (room < static_cast<uint32_t>(run)) run = static_cast<int32_t>(room / 4 * 4);
   }
   return run;
 }
@@ -306,6 +351,50 @@ struct Group {
   alignas(16) int32_t at[kChunks][4][4];
 };
 
+// The most weights a run keeps in scratch (32 KiB) rather than in their place.
+constexpr uint32_t kScratch = 4096;
+
+// A run's weights on their way from scratch to their place, stored past the caches a share at a
+// time while the next run is weighed. A run writes a few weights at a time to each of its ranges,
+// which in place would bring every line of them in from memory first.
+class Outflow {
+ public:
+  // The weights from[0 .. count) for to[0 .. count), after the ones still on their way; those
+  // before to's first 32-byte boundary go at once.
+  PATHPEAK_AVX2 void start(const double* from, double* to, size_t count) {
+    rest();
+    size_t j = 0;
+    for (; j < count && (reinterpret_cast<uintptr_t>(to + j) & 31) != 0; ++j) to[j] = from[j];
+    from_ = from + j;
+    to_ = to + j;
+    left_ = count - j;
+  }
+
+  // The fours of weights left.
+  size_t fours() const { return left_ / 4; }
+
+  // Up to fours more fours.
+  PATHPEAK_AVX2 void some(size_t fours) {
+    const size_t n = left_ / 4 < fours ? left_ / 4 : fours;
+    for (size_t j = 0; j < 4 * n; j += 4) _mm256_stream_pd(to_ + j, _mm256_loadu_pd(from_ + j));
+    from_ += 4 * n;
+    to_ += 4 * n;
+    left_ -= 4 * n;
+  }
+
+  // All that are left.
+  PATHPEAK_AVX2 void rest() {
+    some(left_ / 4);
+    for (size_t j = 0; j < left_; ++j) to_[j] = from_[j];
+    left_ = 0;
+  }
+
+ private:
+  const double* from_ = nullptr;
+  double* to_ = nullptr;
+  size_t left_ = 0;
+};
+
 // A run of pixels p to p + lanes - 1 (lanes a multiple of 4, at most kRun) of rows rp onwards
 // of column cp, whose ranges of length entries each follow one another from begin, and hold
 // p's entries plus 0, 1, 2 ... (see runFrom). The pairs (p + l, q + l) of one entry share their
@@ -316,11 +405,17 @@ class Run {
  public:
   PATHPEAK_AVX2 Run(const double* valueMap, int32_t m, int32_t p, int32_t rp, int32_t cp,
                     int32_t lanes, const uint32_t* pairIndex, uint32_t begin, uint32_t length,
-                    const double* mask, double* pairWeight)
+                    const double* mask, double* pairWeight, double* scratch, Outflow& outflow,
+                    size_t total)
       : valueMap_(valueMap),
         pairIndex_(pairIndex + begin),
         mask_(mask),
-        pairWeight_(pairWeight + begin),
+        pairWeight_(scratch ? scratch : pairWeight + begin),
+        pattern_(pairIndex),
+        ahead_(begin + static_cast<size_t>(lanes) * length),
+        total_(total),
+        scratch_(scratch != nullptr),
+        outflow_(outflow),
         m_(m),
         p_(p),
         rp_(rp),
@@ -359,6 +454,7 @@ class Run {
     Group* b = &groups[1];  // sampled
     Group* c = &groups[2];  // finished
     const uint32_t count = (length_ + 3) / 4;
+    share_ = (outflow_.fours() + count * fours_ - 1) / (count * fours_);
     for (uint32_t g = 0; g < count + 2; ++g) {
       if (g < count) setUp(*a, 4 * g < length_ - 4 ? 4 * g : length_ - 4);
       if (g >= 1 && g <= count) sample(*b);
@@ -376,10 +472,16 @@ class Run {
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     const __m256d half = _mm256_set1_pd(0.5), signBit = _mm256_set1_pd(-0.0);
     group.i = i;
-    // The weights go out some entries later: their lines are asked for now, every other group.
-    if ((i & 4) == 0)
+    if (scratch_) {
+      // The next run's entries, as many lines as this group's share of them, within the pattern.
+      const size_t from = ahead_ + static_cast<size_t>(i) * 4 * fours_;
+      for (size_t t = from; t < from + 16 * fours_ && t < total_; t += 16)
+        __builtin_prefetch(pattern_ + t, 0, 3);
+    } else if ((i & 4) == 0) {
+      // The weights go out some entries later: their lines are asked for now, every other group.
       for (int32_t l = 0; l < 4 * fours_; ++l)
         __builtin_prefetch(pairWeight_ + static_cast<size_t>(l) * length_ + i + 16, 1, 3);
+    }
     const __m128i qi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairIndex_ + i));
     _mm_store_si128(reinterpret_cast<__m128i*>(group.q), qi);
     // Column and row of q: (q + 0.5) / m lies 0.5 / m or more from a whole number, far more
@@ -438,18 +540,17 @@ class Run {
     const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
     const __m256d allOnes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     for (int32_t h = 0; h < fours_; ++h) {
+      outflow_.some(share_);
       const double* const map = valueMap_ + 4 * h;
       // Each lane's maximum in two halves, then of both: the same value as one after the other.
       __m256d w[4] = {first_[h], first_[h], first_[h], first_[h]};
       __m256d v[4] = {zero, zero, zero, zero};
       for (int32_t c = 0; c < group.chunks; ++c) {
         const int32_t(*const at)[4] = group.at[c];
-        for (int32_t e = 0; e < 4; ++e) {
-          w[e] = _mm256_max_pd(_mm256_loadu_pd(map + at[e][0]), w[e]);
-          v[e] = _mm256_max_pd(_mm256_loadu_pd(map + at[e][1]), v[e]);
-          w[e] = _mm256_max_pd(_mm256_loadu_pd(map + at[e][2]), w[e]);
-          v[e] = _mm256_max_pd(_mm256_loadu_pd(map + at[e][3]), v[e]);
-        }
+        gather(map, at[0], w[0], v[0]);
+        gather(map, at[1], w[1], v[1]);
+        gather(map, at[2], w[2], v[2]);
+        gather(map, at[3], w[3], v[3]);
       }
       for (int32_t e = 0; e < 4; ++e) {
         const int32_t q = group.q[e];
@@ -472,6 +573,15 @@ class Run {
     }
   }
 
+  // The four samples at of four pixels into their two maxima.
+  PATHPEAK_AVX2 static PATHPEAK_INLINE void gather(const double* map, const int32_t* at, __m256d& w,
+                                                   __m256d& v) {
+    w = _mm256_max_pd(_mm256_loadu_pd(map + at[0]), w);
+    v = _mm256_max_pd(_mm256_loadu_pd(map + at[1]), v);
+    w = _mm256_max_pd(_mm256_loadu_pd(map + at[2]), w);
+    v = _mm256_max_pd(_mm256_loadu_pd(map + at[3]), v);
+  }
+
   // The pairs of entry i on their own, by the portable walk.
   void weighApart(uint32_t i, int32_t q) const {
     for (int32_t l = 0; l < 4 * fours_; ++l) {
@@ -485,18 +595,30 @@ class Run {
   const double* valueMap_;
   const uint32_t* pairIndex_;
   const double* mask_;
-  double* pairWeight_;
+  double* pairWeight_;  // the run's weights, or the scratch that holds them
+  const uint32_t* pattern_;
+  size_t ahead_, total_;  // the next run's first entry, and the pattern's entries
+  bool scratch_;
+  Outflow& outflow_;
+  size_t share_ = 0;  // the fours of the outflow that go out with each group
   int32_t m_, p_, rp_, cp_, fours_;
   uint32_t length_;
   __m256d first_[kRun / 4], label_[kRun / 4], labelled_[kRun / 4];
   __m256d m4_, inverseM4_, rp4_, cp4_, colStart4_, lastRows4_;
 };
 
-PATHPEAK_AVX2 void wideWalk(int32_t rows, int32_t pixels, const double* valueMap,
-                            const uint32_t* pairIndex, const uint32_t* pairStart,
-                            const double* mask, double* pairWeight) {
+// The wide walk; with Checked, like portableWalk's.
+template <bool Checked>
+PATHPEAK_AVX2 int wideWalk(int32_t rows, int32_t pixels, const double* valueMap,
+                           const uint32_t* pairIndex, const uint32_t* pairStart, const double* mask,
+                           double* pairWeight, uint64_t total) {
   const int32_t m = rows;
   const ColumnOf columnOf(m);
+  // A run's weights in one scratch while the other's go out.
+  alignas(32) double scratch[2][kScratch];
+  int side = 0;
+  Outflow outflow;
+  int fault = kPatternSound;
   int32_t rp = 0, cp = 0;
   for (int32_t p = 0; p < pixels;) {
     const uint32_t begin = pairStart[p], end = pairStart[p + 1];
@@ -505,18 +627,30 @@ PATHPEAK_AVX2 void wideWalk(int32_t rows, int32_t pixels, const double* valueMap
     // as boxreach makes them, that beats a run's fixed cost.
     const bool fewEntries = mask && end - begin <= 9;
     uint32_t length = 0;
-    const int32_t run = fewEntries ? 0 : runFrom(pairIndex, pairStart, p, m - rp, length);
+    const int32_t run =
+        fewEntries ? 0 : runFrom<Checked>(pairIndex, pairStart, p, m - rp, pixels, total, length);
     if (run > 0) {
+      const size_t weights = static_cast<size_t>(run) * length;
+      double* const kept = weights <= kScratch ? scratch[side] : nullptr;
       if (mask)
-        Run<true>(valueMap, m, p, rp, cp, run, pairIndex, begin, length, mask, pairWeight).weigh();
-      else
-        Run<false>(valueMap, m, p, rp, cp, run, pairIndex, begin, length, nullptr, pairWeight)
+        Run<true>(valueMap, m, p, rp, cp, run, pairIndex, begin, length, mask, pairWeight, kept,
+                  outflow, total)
             .weigh();
+      else
+        Run<false>(valueMap, m, p, rp, cp, run, pairIndex, begin, length, nullptr, pairWeight, kept,
+                   outflow, total)
+            .weigh();
+      if (kept) {
+        outflow.start(kept, pairWeight + begin, weights);
+        side ^= 1;
+      }
       p += run;
       rp += run;
     } else {
       // The pixel on its own, as the portable walk weighs it.
-      weighPixel(valueMap, m, columnOf, p, rp, cp, pairIndex, pairStart, mask, pairWeight);
+      fault = weighPixel<Checked>(valueMap, m, pixels, columnOf, p, rp, cp, pairIndex, pairStart,
+                                  mask, pairWeight, total);
+      if (Checked && fault != kPatternSound) break;
       ++p;
       ++rp;
     }
@@ -525,6 +659,9 @@ PATHPEAK_AVX2 void wideWalk(int32_t rows, int32_t pixels, const double* valueMap
       ++cp;
     }
   }
+  outflow.rest();
+  _mm_sfence();  // the streamed weights are seen by every thread before the walk returns
+  return fault;
 }
 
 // The check of the pattern, 64 pixels at a time: their ranges' bounds, then the largest of all
@@ -586,18 +723,21 @@ bool wideRuns() {
 #endif
 }
 
-void weighOn(bool wide, int32_t rows, int32_t pixels, const double* valueMap,
-             const uint32_t* pairIndex, const uint32_t* pairStart, const double* mask,
-             double* pairWeight) {
+// The walk chosen; with Checked, the pattern is made sure of on the way (see portableWalk).
+// Without, pairCount bounds only what the wide walk asks to have in cache ahead of its reads.
+template <bool Checked>
+int weighOn(bool wide, int32_t rows, int32_t pixels, const double* valueMap,
+            const uint32_t* pairIndex, const uint32_t* pairStart, const double* mask,
+            double* pairWeight, int64_t pairCount) {
+  const uint64_t total = static_cast<uint64_t>(pairCount > 0 ? pairCount : 0);
 #if PATHPEAK_WIDE_WALK
-  if (wide) {
-    wideWalk(rows, pixels, valueMap, pairIndex, pairStart, mask, pairWeight);
-    return;
-  }
+  if (wide)
+    return wideWalk<Checked>(rows, pixels, valueMap, pairIndex, pairStart, mask, pairWeight, total);
 #else
   (void)wide;
 #endif
-  portableWalk(rows, pixels, valueMap, pairIndex, pairStart, mask, pairWeight);
+  return portableWalk<Checked>(rows, pixels, valueMap, pairIndex, pairStart, mask, pairWeight,
+                               total);
 }
 
 int faultOn(bool wide, int32_t pixels, const uint32_t* pairIndex, const uint32_t* pairStart,
@@ -618,9 +758,8 @@ bool pathpeakWideWalkAvailable() { return wideRuns(); }
 void pathpeakKernelWalk(PathpeakWalk walk, int32_t rows, int32_t pixels, const double* valueMap,
                         const uint32_t* pairIndex, const uint32_t* pairStart, const double* mask,
                         double* pairWeight, int32_t pairCount) {
-  (void)pairCount;  // every range lies within the pattern's entries
-  weighOn(walk == kPathpeakWalkWide && wideRuns(), rows, pixels, valueMap, pairIndex, pairStart,
-          mask, pairWeight);
+  weighOn<false>(walk == kPathpeakWalkWide && wideRuns(), rows, pixels, valueMap, pairIndex,
+                 pairStart, mask, pairWeight, pairCount);
 }
 
 int pathpeakPatternFaultWalk(PathpeakWalk walk, int32_t pixels, const uint32_t* pairIndex,
@@ -636,8 +775,23 @@ int pathpeakPatternFault(int32_t pixels, const uint32_t* pairIndex, const uint32
 void pathpeakKernel(int32_t rows, int32_t pixels, const double* valueMap, const uint32_t* pairIndex,
                     const uint32_t* pairStart, const double* mask, double* pairWeight,
                     int32_t pairCount) {
-  weighOn(pairCount >= kWideFrom && wideRuns(), rows, pixels, valueMap, pairIndex, pairStart, mask,
-          pairWeight);
+  weighOn<false>(pairCount >= kWideFrom && wideRuns(), rows, pixels, valueMap, pairIndex, pairStart,
+                 mask, pairWeight, pairCount);
+}
+
+int pathpeakKernelCheckedWalk(PathpeakWalk walk, int32_t rows, int32_t pixels,
+                              const double* valueMap, const uint32_t* pairIndex,
+                              const uint32_t* pairStart, const double* mask, double* pairWeight,
+                              int64_t pairCount) {
+  return weighOn<true>(walk == kPathpeakWalkWide && wideRuns(), rows, pixels, valueMap, pairIndex,
+                       pairStart, mask, pairWeight, pairCount);
+}
+
+int pathpeakKernelChecked(int32_t rows, int32_t pixels, const double* valueMap,
+                          const uint32_t* pairIndex, const uint32_t* pairStart, const double* mask,
+                          double* pairWeight, int64_t pairCount) {
+  return weighOn<true>(pairCount >= kWideFrom && wideRuns(), rows, pixels, valueMap, pairIndex,
+                       pairStart, mask, pairWeight, pairCount);
 }
 
 extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray* inArgs[]) {
@@ -662,8 +816,8 @@ extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray
       mexErrMsgTxt(kMask);
   }
 
-  // The map and the mask are read as P dense doubles (the real part when complex), and the
-  // kernel trusts the pattern: all three are made sure of before anything is created.
+  // The map and the mask are read as P dense doubles (the real part when complex): both are made
+  // sure of before anything is created.
   if (!frame::isFullDouble(valueMap)) mexErrMsgTxt(kValueMapClass);
   if (maskArray && mxIsSparse(maskArray)) mexErrMsgTxt(kMaskFull);
   const int64_t pairs = frame::elementsOf(pairIndex);
@@ -672,17 +826,20 @@ extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray
   const int32_t p32 = static_cast<int32_t>(pixels);
   // The walk for the check and the kernel, chosen once (see kWideFrom).
   const bool wide = pairs >= kWideFrom && wideRuns();
-  const int fault = faultOn(wide, p32, index, start, pairs);
+
+  // The pattern is made sure of as the weights are computed, each range before it is used. Its
+  // faults come before a shortage of memory, so where the weights cannot be created (a T-by-1
+  // column of doubles is sized by a signed 32-bit row count) it is checked on its own.
+  mxArray* weightArray = pairs > frame::kInt32Max
+                             ? nullptr
+                             : mxCreateDoubleMatrix(static_cast<mwSize>(pairs), 1, mxREAL);
+  outArgs[outPairWeight] = weightArray;
+  const double* maskValues = maskArray ? mxGetPr(maskArray) : nullptr;
+  const int fault = weightArray
+                        ? weighOn<true>(wide, static_cast<int32_t>(m), p32, mxGetPr(valueMap),
+                                        index, start, maskValues, mxGetPr(weightArray), pairs)
+                        : faultOn(wide, p32, index, start, pairs);
   if (fault == kPatternRangeBeyondList) mexErrMsgTxt(kRangeBeyondList);
   if (fault == kPatternEntryBeyondGrid) mexErrMsgTxt(kEntryBeyondGrid);
-  // A T-by-1 column of doubles is sized by a signed 32-bit row count.
-  if (pairs > frame::kInt32Max) mexErrMsgTxt(kNoMemory);
-
-  mxArray* weightArray = mxCreateDoubleMatrix(static_cast<mwSize>(pairs), 1, mxREAL);
-  outArgs[outPairWeight] = weightArray;
   if (!weightArray) mexErrMsgTxt(kNoMemory);
-
-  const double* maskValues = maskArray ? mxGetPr(maskArray) : nullptr;
-  weighOn(wide, static_cast<int32_t>(m), p32, mxGetPr(valueMap), index, start, maskValues,
-          mxGetPr(weightArray));
 }

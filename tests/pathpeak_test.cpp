@@ -43,14 +43,30 @@ Values reference(int32_t m, const Values& map, const List& index, const List& st
   return w;
 }
 
-// Runs the kernel on the walk named, on storage that holds zeros, as the host creates it.
+// Runs the kernel on the walk named, on storage that holds zeros, as the host creates it; the
+// kernel that checks the pattern on its way must find it sound and give the same bits.
 Values runKernel(PathpeakWalk walk, int32_t m, const Values& map, const List& index,
                  const List& start, const Values* mask) {
-  Values w(index.size(), 0.0);
+  Values w(index.size(), 0.0), checked(index.size(), 0.0);
   pathpeakKernelWalk(walk, m, static_cast<int32_t>(map.size()), map.data(), index.data(),
                      start.data(), mask ? mask->data() : nullptr, w.data(),
                      static_cast<int32_t>(index.size()));
+  EXPECT_EQ(pathpeakKernelCheckedWalk(walk, m, static_cast<int32_t>(map.size()), map.data(),
+                                      index.data(), start.data(), mask ? mask->data() : nullptr,
+                                      checked.data(), static_cast<int64_t>(index.size())),
+            kPatternSound);
+  EXPECT_TRUE(sameBitsMemcmp(checked, w));
   return w;
+}
+
+// The kernel that checks the pattern on its way, over an m-row map of pixels values: its fault,
+// and in w the weights it wrote.
+int runChecked(PathpeakWalk walk, int32_t m, int32_t pixels, const List& index, const List& start,
+               Values& w) {
+  const Values map(static_cast<size_t>(pixels), 1.0);
+  w.assign(index.size(), 0.0);
+  return pathpeakKernelCheckedWalk(walk, m, pixels, map.data(), index.data(), start.data(), nullptr,
+                                   w.data(), static_cast<int64_t>(index.size()));
 }
 
 // One pair (p, q) on an m-by-n grid; returns its weight.
@@ -296,16 +312,18 @@ TEST_P(PathpeakKernel, MatchesTheDefinitionOnRandomPatterns) {
 // Window patterns as boxreach makes them, whose ranges run on down each column as the same
 // pattern moved by one row: the wide walk weighs them many pixels at once. Grids with columns
 // shorter and longer than such runs, windows clipped by every border, pixels without a range,
-// and labels in blocks and in single pixels.
+// and labels in blocks and in single pixels. The 11-by-13 windows are too long for a run's
+// weights to be kept aside before they go out, and where the left and right borders clip them
+// they are not: both kinds of run in one walk.
 TEST_P(PathpeakKernel, WindowPatternsMatchTheDefinition) {
   Rng rng{7};
   struct Case {
     int32_t m, n, rowRadius, colRadius;
   };
-  for (const Case c :
-       {Case{1, 30, 2, 2}, Case{3, 20, 1, 1}, Case{4, 9, 1, 2}, Case{7, 9, 2, 2},
-        Case{37, 40, 1, 1}, Case{37, 40, 5, 5}, Case{70, 12, 3, 0}, Case{70, 12, 0, 4},
-        Case{64, 5, 6, 2}, Case{100, 3, 2, 9}, Case{45, 45, 0, 0}, Case{33, 6, 1, 0}}) {
+  for (const Case c : {Case{1, 30, 2, 2}, Case{3, 20, 1, 1}, Case{4, 9, 1, 2}, Case{7, 9, 2, 2},
+                       Case{37, 40, 1, 1}, Case{37, 40, 5, 5}, Case{70, 12, 3, 0},
+                       Case{70, 12, 0, 4}, Case{64, 5, 6, 2}, Case{100, 3, 2, 9},
+                       Case{45, 45, 0, 0}, Case{33, 6, 1, 0}, Case{80, 20, 5, 6}}) {
     const size_t pixels = static_cast<size_t>(c.m) * static_cast<size_t>(c.n);
     const Values map = randomMap(rng, pixels);
     Values labels = randomLabels(rng, pixels);
@@ -523,11 +541,14 @@ TEST_P(PathpeakPatternFault, RangesAndEntries) {
       {"first faulty pixel decides: range", 3, {0, 7}, {0, 4, 4, 5}, kPatternRangeBeyondList},
       {"range before entries of one pixel", 3, {7}, {0, 2, 2, 2}, kPatternRangeBeyondList},
   };
-  for (const auto& c : cases)
+  Values w;
+  for (const auto& c : cases) {
     EXPECT_EQ(pathpeakPatternFaultWalk(walk(), c.pixels, c.index.data(), c.start.data(),
                                        static_cast<int64_t>(c.index.size())),
               c.fault)
         << c.name;
+    EXPECT_EQ(runChecked(walk(), c.pixels, c.pixels, c.index, c.start, w), c.fault) << c.name;
+  }
 }
 
 // Patterns of up to 700 pixels with ranges of every length, empty and decreasing ones among
@@ -572,6 +593,76 @@ TEST_P(PathpeakPatternFault, FirstFaultOnRandomPatterns) {
                                        static_cast<int64_t>(index.size())),
               expected)
         << "round " << round;
+    Values w;
+    EXPECT_EQ(runChecked(walk(), pixels, pixels, index, start, w), expected) << "round " << round;
+  }
+}
+
+// Faults in patterns whose ranges make runs, as boxreach's do, for the kernel that checks on its
+// way: its fault is the first faulty pixel's, the pixels before that one have their weights and
+// the pixels after it none.
+TEST_P(PathpeakPatternFault, FaultsAmongRuns) {
+  struct Case {
+    const char* name;
+    int32_t m, n;
+    Pattern pat;
+    size_t entries;  // the pattern's entries: the first so many of pat.index
+  };
+  std::vector<Case> cases;
+  // Pixel p of the first column (40 rows, 80 pixels) paired with p + 50 to p + 54: every range is
+  // its neighbour's moved by one row, the entries of pixel 26 and after reach beyond the grid.
+  {
+    Pattern pat;
+    pat.start.push_back(0);
+    for (uint32_t p = 0; p < 80; ++p) {
+      for (uint32_t k = 0; p < 40 && k < 5; ++k) pat.index.push_back(p + 50 + k);
+      pat.start.push_back(static_cast<uint32_t>(pat.index.size()));
+    }
+    cases.push_back({"runs reaching beyond the grid", 40, 2, pat, pat.index.size()});
+  }
+  // 5-by-5 windows on 40 rows, the pattern cut short in the range of row 20 of column 3, or with
+  // one entry of that range (its first or a later one) beyond the grid.
+  const int32_t m = 40, n = 8;
+  const Pattern windows55 = windows(m, n, 2, 2);
+  const uint32_t begin = windows55.start[20 + 3 * m];
+  cases.push_back({"pattern cut short", m, n, windows55, begin + 3});
+  for (const uint32_t j : {begin, begin + 7}) {
+    Pattern pat = windows55;
+    pat.index[j] = static_cast<uint32_t>(m * n) + j % 2 * 0x7FFFFFFFu;
+    cases.push_back({"an entry beyond the grid", m, n, pat, pat.index.size()});
+  }
+  for (const Case& c : cases) {
+    const int32_t pixels = c.m * c.n;
+    const List index(c.pat.index.begin(),
+                     c.pat.index.begin() + static_cast<std::ptrdiff_t>(c.entries));
+    const int fault = pathpeakPatternFaultWalk(walk(), pixels, index.data(), c.pat.start.data(),
+                                               static_cast<int64_t>(index.size()));
+    ASSERT_NE(fault, kPatternSound) << c.name;
+    Values w;
+    EXPECT_EQ(runChecked(walk(), c.m, pixels, index, c.pat.start, w), fault) << c.name;
+    // The first faulty pixel; the weights of those before it, from the pattern without it and
+    // the pixels after it; and no weight of a pixel after it (weights of ones are 0.5).
+    const auto sound = [&](size_t p) {
+      const uint32_t from = c.pat.start[p], to = c.pat.start[p + 1];
+      bool entries = from >= to || to <= index.size();
+      for (uint32_t j = from; j < to && entries; ++j)
+        entries = index[j] < static_cast<uint32_t>(pixels);
+      return entries;
+    };
+    size_t first = 0;
+    while (sound(first)) ++first;
+    List before = c.pat.start;
+    for (size_t p = first + 1; p < before.size(); ++p) before[p] = before[first];
+    const Values map(static_cast<size_t>(pixels), 1.0);
+    const Values want = reference(c.m, map, index, before, nullptr);
+    const size_t written = before[first];
+    ASSERT_GT(written, 100u) << c.name;
+    EXPECT_TRUE(
+        sameBitsMemcmp(Values(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(written)),
+                       Values(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(written))))
+        << c.name << ", first faulty pixel " << first;
+    for (size_t j = c.pat.start[first + 1]; j < w.size(); ++j)
+      ASSERT_EQ(w[j], 0.0) << c.name << ", entry " << j << " after the first faulty pixel";
   }
 }
 
@@ -754,12 +845,18 @@ TEST_F(PathpeakGateway, Errors) {
        1,
        {singleMap(), second(), idx(), st(), sparseMask()},
        mapClass},
-      {"range beyond pairIndex", 1, {map(), second(), idx(), makeUint32Column(startBeyond)}, range},
-      {"entry equal to P", 1, {map(), second(), makeUint32Column(entryP), st()}, entry},
+      // The pattern is made sure of as the weights are computed, so they have been created.
+      {"range beyond pairIndex",
+       1,
+       {map(), second(), idx(), makeUint32Column(startBeyond)},
+       range,
+       1},
+      {"entry equal to P", 1, {map(), second(), makeUint32Column(entryP), st()}, entry, 1},
       {"entry negative as int32",
        1,
        {map(), second(), makeUint32Column(entryNegative), st()},
-       entry},
+       entry,
+       1},
       {"sparse mask before the pattern",
        1,
        {map(), second(), makeUint32Column(entryP), st(), sparseMask()},
@@ -815,11 +912,26 @@ TEST_F(PathpeakGateway, LargePatterns) {
   }
 }
 
+// Without memory for the weights, a faulty pattern still gives its own text.
 TEST_F(PathpeakGateway, OutOfMemory) {
-  hostlayer::failCreation(1);
-  auto r = callModule(1, exampleInputs());
-  EXPECT_TRUE(failsWith(r, "Not enough memory for the output matrix"));
-  EXPECT_EQ(hostlayer::creationCount(), 1);
+  List startBeyond = kStart, entryP = kIndex;
+  startBeyond.back() = 10;
+  entryP[3] = 12;
+  const struct {
+    List index, start;
+    const char* text;
+  } cases[] = {{kIndex, kStart, "Not enough memory for the output matrix"},
+               {kIndex, startBeyond, "Index pair ranges shall not reach beyond pairIndex"},
+               {entryP, kStart, "Index pair entries shall be below the number of pixels"}};
+  for (const auto& c : cases) {
+    hostlayer::clearCounters();
+    hostlayer::failCreation(1);
+    auto r = callModule(
+        1, {exampleMap(), zeros(3, 4), makeUint32Column(c.index), makeUint32Column(c.start)});
+    EXPECT_TRUE(failsWith(r, c.text));
+    EXPECT_EQ(hostlayer::creationCount(), 1) << c.text;
+    EXPECT_EQ(r.out[0], nullptr) << c.text;
+  }
 }
 
 TEST_F(PathpeakGateway, RepeatedCallsAgree) {

@@ -274,11 +274,9 @@ py::array pathpeak(int64_t rows, const py::array& valueMap, const py::array& pai
   const auto* index = reinterpret_cast<const uint32_t*>(readable<int32_t>(pairIndex, 0, "index"));
   const double* labels = optional<double>(mask, pixels, "mask");
   const int64_t pairs = pairIndex.size();
-  int fault = kPatternSound;
   bool covered = false;
   {
     py::gil_scoped_release unlocked;
-    fault = pathpeakPatternFault(static_cast<int32_t>(pixels), index, start, pairs);
     // Entries that no range covers weigh 0. When the ranges follow one another from the first
     // entry to the last, as boxreach makes them, the kernel writes every entry, and the output
     // need not be zeroed first (numpy then also backs it with huge pages, which calloc's zeroed
@@ -286,17 +284,37 @@ py::array pathpeak(int64_t rows, const py::array& valueMap, const py::array& pai
     covered = start[0] == 0 && start[pixels] == pairs;
     for (int64_t p = 0; covered && p < pixels; ++p) covered = start[p] <= start[p + 1];
   }
-  throwPatternFault(fault);
-  if (pairs > kInt32Max)
+  // The pattern is made sure of as the weights are computed, each range before it is used. Its
+  // faults come before a shortage of memory, so where the weights cannot be had it is checked on
+  // its own.
+  const auto refusePattern = [&] {
+    int fault = kPatternSound;
+    {
+      py::gil_scoped_release unlocked;
+      fault = pathpeakPatternFault(static_cast<int32_t>(pixels), index, start, pairs);
+    }
+    throwPatternFault(fault);
+  };
+  if (pairs > kInt32Max) {
+    refusePattern();
     throw py::value_error(textOf(textsOf<pixelgraph::pathpeakTexts>(), "kNoMemory"));
-  py::array weight = covered ? py::array(py::array_t<double>(static_cast<py::ssize_t>(pairs)))
-                             : zeros(py::make_tuple(pairs), "float64");
+  }
+  py::array weight;
+  try {
+    weight = covered ? py::array(py::array_t<double>(static_cast<py::ssize_t>(pairs)))
+                     : zeros(py::make_tuple(pairs), "float64");
+  } catch (py::error_already_set& e) {
+    if (e.matches(PyExc_MemoryError)) refusePattern();
+    throw;
+  }
   double* out = static_cast<double*>(weight.mutable_data());
+  int fault = kPatternSound;
   {
     py::gil_scoped_release unlocked;
-    pathpeakKernel(static_cast<int32_t>(rows), static_cast<int32_t>(pixels), values, index, start,
-                   labels, out, static_cast<int32_t>(pairs));
+    fault = pathpeakKernelChecked(static_cast<int32_t>(rows), static_cast<int32_t>(pixels), values,
+                                  index, start, labels, out, pairs);
   }
+  throwPatternFault(fault);
   return weight;
 }
 

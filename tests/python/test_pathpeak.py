@@ -141,3 +141,20 @@ def test_refusals_in_the_modules_order():
         pg.pathpeak(V.astype(complex), INDEX, START, np.ones((2, 2)))
     with raises_text(TypeError, T["kValueMapClass"]):
         pg.pathpeak(V.astype(complex), INDEX[:5], START)
+
+
+@pytest.mark.parametrize("fault", ["kRangeBeyondList", "kEntryBeyondGrid"])
+def test_large_faulty_patterns(fault):
+    # 65536 entries or more take the walk that checks each range as it comes; the fault lies in
+    # a column's middle, among pixels whose ranges are weighed many at a time.
+    m, n = 128, 100
+    index, start = pg.boxreach(2, (m, n))
+    assert len(index) >= 65536
+    p = 60 + 50 * m
+    if fault == "kRangeBeyondList":
+        index = index[: start[p] + 3]
+    else:
+        index = index.copy()
+        index[start[p] + 7] = m * n
+    with raises_text(ValueError, T[fault]):
+        pg.pathpeak(np.ones((m, n)), index, start)
