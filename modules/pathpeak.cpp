@@ -347,52 +347,9 @@ struct Group {
   alignas(16) int32_t q[4];
   uint32_t i;
   int32_t chunks;
-  bool apart;  // weighed pixel by pixel
+  int32_t last;  // the samples of the last chunk that any of the four paths takes, 1 to 4
+  bool apart;    // weighed pixel by pixel
   alignas(16) int32_t at[kChunks][4][4];
-};
-
-// The most weights a run keeps in scratch (32 KiB) rather than in their place.
-constexpr uint32_t kScratch = 4096;
-
-// A run's weights on their way from scratch to their place, stored past the caches a share at a
-// time while the next run is weighed. A run writes a few weights at a time to each of its ranges,
-// which in place would bring every line of them in from memory first.
-class Outflow {
- public:
-  // The weights from[0 .. count) for to[0 .. count), after the ones still on their way; those
-  // before to's first 32-byte boundary go at once.
-  PATHPEAK_AVX2 void start(const double* from, double* to, size_t count) {
-    rest();
-    size_t j = 0;
-    for (; j < count && (reinterpret_cast<uintptr_t>(to + j) & 31) != 0; ++j) to[j] = from[j];
-    from_ = from + j;
-    to_ = to + j;
-    left_ = count - j;
-  }
-
-  // The fours of weights left.
-  size_t fours() const { return left_ / 4; }
-
-  // Up to fours more fours.
-  PATHPEAK_AVX2 void some(size_t fours) {
-    const size_t n = left_ / 4 < fours ? left_ / 4 : fours;
-    for (size_t j = 0; j < 4 * n; j += 4) _mm256_stream_pd(to_ + j, _mm256_loadu_pd(from_ + j));
-    from_ += 4 * n;
-    to_ += 4 * n;
-    left_ -= 4 * n;
-  }
-
-  // All that are left.
-  PATHPEAK_AVX2 void rest() {
-    some(left_ / 4);
-    for (size_t j = 0; j < left_; ++j) to_[j] = from_[j];
-    left_ = 0;
-  }
-
- private:
-  const double* from_ = nullptr;
-  double* to_ = nullptr;
-  size_t left_ = 0;
 };
 
 // A run of pixels p to p + lanes - 1 (lanes a multiple of 4, at most kRun) of rows rp onwards
@@ -405,17 +362,14 @@ class Run {
  public:
   PATHPEAK_AVX2 Run(const double* valueMap, int32_t m, int32_t p, int32_t rp, int32_t cp,
                     int32_t lanes, const uint32_t* pairIndex, uint32_t begin, uint32_t length,
-                    const double* mask, double* pairWeight, double* scratch, Outflow& outflow,
-                    size_t total)
+                    const double* mask, double* pairWeight, uint64_t total)
       : valueMap_(valueMap),
         pairIndex_(pairIndex + begin),
         mask_(mask),
-        pairWeight_(scratch ? scratch : pairWeight + begin),
+        pairWeight_(pairWeight + begin),
         pattern_(pairIndex),
-        ahead_(begin + static_cast<size_t>(lanes) * length),
+        ahead_(begin + static_cast<uint64_t>(lanes) * length),
         total_(total),
-        scratch_(scratch != nullptr),
-        outflow_(outflow),
         m_(m),
         p_(p),
         rp_(rp),
@@ -454,11 +408,25 @@ class Run {
     Group* b = &groups[1];  // sampled
     Group* c = &groups[2];  // finished
     const uint32_t count = (length_ + 3) / 4;
-    share_ = (outflow_.fours() + count * fours_ - 1) / (count * fours_);
     for (uint32_t g = 0; g < count + 2; ++g) {
       if (g < count) setUp(*a, 4 * g < length_ - 4 ? 4 * g : length_ - 4);
       if (g >= 1 && g <= count) sample(*b);
-      if (g >= 2) finish(*c);
+      if (g >= 2) {
+        // The samples that no path of the group takes are not read.
+        switch (c->last) {
+          case 1:
+            finish<1>(*c);
+            break;
+          case 2:
+            finish<2>(*c);
+            break;
+          case 3:
+            finish<3>(*c);
+            break;
+          default:
+            finish<4>(*c);
+        }
+      }
       Group* const t = c;
       c = b;
       b = a;
@@ -472,16 +440,14 @@ class Run {
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     const __m256d half = _mm256_set1_pd(0.5), signBit = _mm256_set1_pd(-0.0);
     group.i = i;
-    if (scratch_) {
-      // The next run's entries, as many lines as this group's share of them, within the pattern.
-      const size_t from = ahead_ + static_cast<size_t>(i) * 4 * fours_;
-      for (size_t t = from; t < from + 16 * fours_ && t < total_; t += 16)
-        __builtin_prefetch(pattern_ + t, 0, 3);
-    } else if ((i & 4) == 0) {
-      // The weights go out some entries later: their lines are asked for now, every other group.
+    // The next run's entries, as many lines as this group's share of them (within the pattern),
+    // and, every other group, the lines of the weights that go out some entries later.
+    const uint64_t from = ahead_ + static_cast<uint64_t>(i) * 4 * fours_;
+    for (uint64_t t = from; t < from + 16 * fours_ && t < total_; t += 16)
+      __builtin_prefetch(pattern_ + t, 0, 3);
+    if ((i & 4) == 0)
       for (int32_t l = 0; l < 4 * fours_; ++l)
         __builtin_prefetch(pairWeight_ + static_cast<size_t>(l) * length_ + i + 16, 1, 3);
-    }
     const __m128i qi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairIndex_ + i));
     _mm_store_si128(reinterpret_cast<__m128i*>(group.q), qi);
     // Column and row of q: (q + 0.5) / m lies 0.5 / m or more from a whole number, far more
@@ -514,6 +480,7 @@ class Run {
     group.apart = _mm256_movemask_pd(_mm256_cmp_pd(rq, lastRows4_, _CMP_GT_OQ)) != 0 ||
                   samples > 4 * kChunks + 1;
     group.chunks = group.apart ? 0 : (static_cast<int32_t>(samples) + 2) / 4;
+    group.last = group.chunks > 0 ? static_cast<int32_t>(samples) - 1 - 4 * (group.chunks - 1) : 4;
   }
 
   // The sample pixels of the four paths.
@@ -532,6 +499,7 @@ class Run {
   }
 
   // The samples' maxima, and the weights, four pixels at a time.
+  template <int Last>
   PATHPEAK_AVX2 void finish(const Group& group) const {
     if (group.apart) {
       for (uint32_t e = 0; e < 4; ++e) weighApart(group.i + e, group.q[e]);
@@ -540,17 +508,24 @@ class Run {
     const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
     const __m256d allOnes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     for (int32_t h = 0; h < fours_; ++h) {
-      outflow_.some(share_);
       const double* const map = valueMap_ + 4 * h;
       // Each lane's maximum in two halves, then of both: the same value as one after the other.
       __m256d w[4] = {first_[h], first_[h], first_[h], first_[h]};
       __m256d v[4] = {zero, zero, zero, zero};
-      for (int32_t c = 0; c < group.chunks; ++c) {
+      int32_t c = 0;
+      for (; c < group.chunks - 1; ++c) {
         const int32_t(*const at)[4] = group.at[c];
-        gather(map, at[0], w[0], v[0]);
-        gather(map, at[1], w[1], v[1]);
-        gather(map, at[2], w[2], v[2]);
-        gather(map, at[3], w[3], v[3]);
+        gather<4>(map, at[0], w[0], v[0]);
+        gather<4>(map, at[1], w[1], v[1]);
+        gather<4>(map, at[2], w[2], v[2]);
+        gather<4>(map, at[3], w[3], v[3]);
+      }
+      if (c < group.chunks) {
+        const int32_t(*const at)[4] = group.at[c];
+        gather<Last>(map, at[0], w[0], v[0]);
+        gather<Last>(map, at[1], w[1], v[1]);
+        gather<Last>(map, at[2], w[2], v[2]);
+        gather<Last>(map, at[3], w[3], v[3]);
       }
       for (int32_t e = 0; e < 4; ++e) {
         const int32_t q = group.q[e];
@@ -573,13 +548,14 @@ class Run {
     }
   }
 
-  // The four samples at of four pixels into their two maxima.
+  // The first Count samples at of four pixels into their two maxima.
+  template <int Count>
   PATHPEAK_AVX2 static PATHPEAK_INLINE void gather(const double* map, const int32_t* at, __m256d& w,
                                                    __m256d& v) {
     w = _mm256_max_pd(_mm256_loadu_pd(map + at[0]), w);
-    v = _mm256_max_pd(_mm256_loadu_pd(map + at[1]), v);
-    w = _mm256_max_pd(_mm256_loadu_pd(map + at[2]), w);
-    v = _mm256_max_pd(_mm256_loadu_pd(map + at[3]), v);
+    if (Count > 1) v = _mm256_max_pd(_mm256_loadu_pd(map + at[1]), v);
+    if (Count > 2) w = _mm256_max_pd(_mm256_loadu_pd(map + at[2]), w);
+    if (Count > 3) v = _mm256_max_pd(_mm256_loadu_pd(map + at[3]), v);
   }
 
   // The pairs of entry i on their own, by the portable walk.
@@ -595,12 +571,9 @@ class Run {
   const double* valueMap_;
   const uint32_t* pairIndex_;
   const double* mask_;
-  double* pairWeight_;  // the run's weights, or the scratch that holds them
+  double* pairWeight_;
   const uint32_t* pattern_;
-  size_t ahead_, total_;  // the next run's first entry, and the pattern's entries
-  bool scratch_;
-  Outflow& outflow_;
-  size_t share_ = 0;  // the fours of the outflow that go out with each group
+  uint64_t ahead_, total_;  // the next run's first entry, and the pattern's entries
   int32_t m_, p_, rp_, cp_, fours_;
   uint32_t length_;
   __m256d first_[kRun / 4], label_[kRun / 4], labelled_[kRun / 4];
@@ -614,10 +587,6 @@ PATHPEAK_AVX2 int wideWalk(int32_t rows, int32_t pixels, const double* valueMap,
                            double* pairWeight, uint64_t total) {
   const int32_t m = rows;
   const ColumnOf columnOf(m);
-  // A run's weights in one scratch while the other's go out.
-  alignas(32) double scratch[2][kScratch];
-  int side = 0;
-  Outflow outflow;
   int fault = kPatternSound;
   int32_t rp = 0, cp = 0;
   for (int32_t p = 0; p < pixels;) {
@@ -630,20 +599,13 @@ PATHPEAK_AVX2 int wideWalk(int32_t rows, int32_t pixels, const double* valueMap,
     const int32_t run =
         fewEntries ? 0 : runFrom<Checked>(pairIndex, pairStart, p, m - rp, pixels, total, length);
     if (run > 0) {
-      const size_t weights = static_cast<size_t>(run) * length;
-      double* const kept = weights <= kScratch ? scratch[side] : nullptr;
       if (mask)
-        Run<true>(valueMap, m, p, rp, cp, run, pairIndex, begin, length, mask, pairWeight, kept,
-                  outflow, total)
+        Run<true>(valueMap, m, p, rp, cp, run, pairIndex, begin, length, mask, pairWeight, total)
             .weigh();
       else
-        Run<false>(valueMap, m, p, rp, cp, run, pairIndex, begin, length, nullptr, pairWeight, kept,
-                   outflow, total)
+        Run<false>(valueMap, m, p, rp, cp, run, pairIndex, begin, length, nullptr, pairWeight,
+                   total)
             .weigh();
-      if (kept) {
-        outflow.start(kept, pairWeight + begin, weights);
-        side ^= 1;
-      }
       p += run;
       rp += run;
     } else {
@@ -659,8 +621,6 @@ PATHPEAK_AVX2 int wideWalk(int32_t rows, int32_t pixels, const double* valueMap,
       ++cp;
     }
   }
-  outflow.rest();
-  _mm_sfence();  // the streamed weights are seen by every thread before the walk returns
   return fault;
 }
 

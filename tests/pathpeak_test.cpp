@@ -312,9 +312,8 @@ TEST_P(PathpeakKernel, MatchesTheDefinitionOnRandomPatterns) {
 // Window patterns as boxreach makes them, whose ranges run on down each column as the same
 // pattern moved by one row: the wide walk weighs them many pixels at once. Grids with columns
 // shorter and longer than such runs, windows clipped by every border, pixels without a range,
-// and labels in blocks and in single pixels. The 11-by-13 windows are too long for a run's
-// weights to be kept aside before they go out, and where the left and right borders clip them
-// they are not: both kinds of run in one walk.
+// and labels in blocks and in single pixels; 11-by-13 windows, clipped by the left and right
+// borders to runs of every shorter length.
 TEST_P(PathpeakKernel, WindowPatternsMatchTheDefinition) {
   Rng rng{7};
   struct Case {
