@@ -3,12 +3,14 @@
 // 16-by-16 labelled blocks, on each of its walks and, in the same process, on the kernel as it was
 // before the wide walk (kept below as pathpeakKernelBaseline); and, apart, the pass over the
 // pattern that checks it, that pass and the walk against the walk that checks on its way
-// (PathpeakCheckedKernel, what the gateway runs), and the least any kernel must do
+// (PathpeakCheckedKernel, what the gateway runs), the kernel writing into fresh storage as hosts
+// hand it over (PathpeakKernelFreshOutput), and the least any kernel must do
 // (PathpeakStreamFloor). A sample is one value read on a path, so the samples of a pair are the
 // larger of its row and column distances; self pairs and pairs inside a labelled block take none.
 //
 // The A/B comparison, every case interleaved with the others (one command line):
-//   kernel_bench --benchmark_filter='^Pathpeak(Kernel|PatternCheck|StreamFloor|CheckedKernel)/'
+//   kernel_bench
+//     --benchmark_filter='^Pathpeak(Kernel|PatternCheck|StreamFloor|CheckedKernel|KernelFreshOutput)/'
 //     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -234,6 +236,37 @@ void PathpeakKernel(benchmark::State& state) {
 BENCHMARK(PathpeakKernel)
     ->ArgsProduct({{1, 5, 10}, {0, 1}, {kBaseline, kPortable, kWide}})
     ->ArgNames({"radius", "mask", "kernel"})
+    ->Unit(benchmark::kMillisecond);
+
+// The kernel as a host runs it: into a column of weights created for the call, whose pages the
+// system maps and zeroes as they are first written (the time includes that). Arguments: the
+// radius, and the kernel as in PathpeakKernel.
+void PathpeakKernelFreshOutput(benchmark::State& state) {
+  Scene& s = scene(int32_t(state.range(0)));
+  const auto kernel = state.range(1);
+  if (kernel == kWide && !pathpeakWideWalkAvailable()) {
+    state.SkipWithError("no wide walk on this CPU or in this build");
+    return;
+  }
+  for (auto _ : state) {
+    std::unique_ptr<double[]> weight(new double[size_t(s.pairs)]);
+    if (kernel == kBaseline)
+      pathpeakKernelBaseline(kSide, s.pixels, s.map.data(), s.index.data(), s.start.data(), nullptr,
+                             weight.get(), s.pairs);
+    else
+      pathpeakKernelWalk(kernel == kWide ? kPathpeakWalkWide : kPathpeakWalkPortable, kSide,
+                         s.pixels, s.map.data(), s.index.data(), s.start.data(), nullptr,
+                         weight.get(), s.pairs);
+    benchmark::DoNotOptimize(weight.get());
+    benchmark::ClobberMemory();
+  }
+  state.counters["time_per_sample"] =
+      benchmark::Counter(double(s.samples[0]), benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+BENCHMARK(PathpeakKernelFreshOutput)
+    ->ArgsProduct({{5, 10}, {kBaseline, kWide}})
+    ->ArgNames({"radius", "kernel"})
     ->Unit(benchmark::kMillisecond);
 
 // The least any kernel must do with a scene: read pairIndex once and write one weight per entry.

@@ -37,6 +37,14 @@ def load_kernels(path):
             loop_bw = b["bytes_per_second"]
             continue
         args = dict(p.split(":", 1) for p in params if ":" in p)
+        if kernel == "PathpeakKernel":
+            # One row per walk; its grid is 512 x 512 and its cost per sample a counter in seconds.
+            walk = {"0": "before", "1": "portable", "2": "wide"}.get(args.get("kernel"), "?")
+            kernel = f"Pathpeak {walk}"
+            args = {"grid": "512", "radius": args.get("radius"), "masks": args.get("mask")}
+            b = dict(b, ns_per_sample=b["time_per_sample"] * 1e9)
+        elif kernel.startswith("Pathpeak"):
+            continue  # the check, the floor and fresh storage: in kernels.json, docs/performance.md
         rows.append({"kernel": kernel, "args": args, "ms": b["cpu_time"], "bench": b})
     return doc.get("context", {}), rows, copy_bw, loop_bw
 
@@ -228,11 +236,18 @@ def targets(host, rows, copy_bw):
                 f"| {kernel.lower()} kernel >= 50 % of memory copy at 2048 x 2048 (slowest case) "
                 f"| {100 * f:.0f} % | {'yes' if f >= 0.5 else 'no'} |"
             )
-    worst = [r["bench"]["ns_per_sample"] for r in rows if "ns_per_sample" in r["bench"]]
-    if worst:
+    wide = [r for r in rows if r["kernel"] == "Pathpeak wide" and r["args"]["masks"] == "0"]
+    far = [r["bench"]["ns_per_sample"] for r in wide if r["args"]["radius"] in ("5", "10")]
+    near = [r["ms"] * 1e6 / r["bench"]["pairs"] for r in wide if r["args"]["radius"] == "1"]
+    if far:
         out.append(
-            f"| pathpeak kernel <= 1.5 ns per sample (slowest case) | {max(worst):.2f} ns "
-            f"| {'yes' if max(worst) <= 1.5 else 'no'} |"
+            f"| pathpeak wide walk <= 0.5 ns per sample at radius 5 and 10 (slowest) "
+            f"| {max(far):.2f} ns | {'yes' if max(far) <= 0.5 else 'no'} |"
+        )
+    if near:
+        out.append(
+            f"| pathpeak wide walk <= 1.5 ns per pair at radius 1 | {max(near):.2f} ns "
+            f"| {'yes' if max(near) <= 1.5 else 'no'} |"
         )
     return out
 
@@ -262,13 +277,13 @@ def plot(path, rows, copy_bw, hosts):
 
     pp = [r for r in rows if "ns_per_sample" in r["bench"]]
     ax3.barh(range(len(pp)), [r["bench"]["ns_per_sample"] for r in pp], color="tab:red")
-    ax3.set_yticks(range(len(pp)), [f"{r['args']['grid']} r{r['args']['radius']}"
+    ax3.set_yticks(range(len(pp)), [f"{r['kernel'][len('Pathpeak '):]} r{r['args']['radius']}"
                                      f"{' m' if r['args']['masks'] == '1' else ''}" for r in pp],
                    fontsize=7)
     ax3.invert_yaxis()
-    ax3.axvline(1.5, color="red", linestyle="--", linewidth=1)
+    ax3.axvline(0.5, color="red", linestyle="--", linewidth=1)
     ax3.set_xlabel("ns per sample (pairs at distance 1 take one sample)")
-    ax3.set_title("pathpeak kernel")
+    ax3.set_title("pathpeak kernel, 512 x 512, by walk (m = labels)")
 
     width = 0.38
     for k, (label, entries) in enumerate(hosts):

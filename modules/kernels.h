@@ -21,9 +21,10 @@ void pathpeakKernel(int32_t rows, int32_t pixels, const double* valueMap, const 
                     int32_t pairCount);
 
 // pathpeakKernel has two walks with the same results, bit for bit: a portable one, and a wide
-// one (AVX2) that it takes for patterns of 65536 entries or more wherever the build has it and
-// the CPU runs it (pathpeakPatternFault likewise). pathpeakKernelWalk runs the walk named, the
-// portable one where the wide one cannot run.
+// one (AVX2) that it takes for patterns of 65536 entries or more (with a mask, of more than 9
+// entries a pixel on average) wherever the build has it and the CPU runs it (pathpeakPatternFault
+// likewise, for 65536 entries or more). pathpeakKernelWalk runs the walk named, the portable one
+// where the wide one cannot run.
 enum PathpeakWalk { kPathpeakWalkPortable, kPathpeakWalkWide };
 bool pathpeakWideWalkAvailable();
 void pathpeakKernelWalk(PathpeakWalk walk, int32_t rows, int32_t pixels, const double* valueMap,

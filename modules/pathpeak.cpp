@@ -683,6 +683,16 @@ bool wideRuns() {
 #endif
 }
 
+// Whether the walk that chooses for itself takes the wide one for a pattern of pairCount entries
+// over pixels pixels, with labels or not. With labels, ranges of at most 9 entries on average (as
+// boxreach makes them at radius 1) are weighed pixel by pixel on either walk, faster on the
+// portable one.
+bool wideFor(int64_t pairCount, int32_t pixels, const double* mask) {
+  if (pairCount < kWideFrom) return false;
+  if (mask && pairCount <= int64_t(9) * pixels) return false;
+  return wideRuns();
+}
+
 // The walk chosen; with Checked, the pattern is made sure of on the way (see portableWalk).
 // Without, pairCount bounds only what the wide walk asks to have in cache ahead of its reads.
 template <bool Checked>
@@ -735,7 +745,7 @@ int pathpeakPatternFault(int32_t pixels, const uint32_t* pairIndex, const uint32
 void pathpeakKernel(int32_t rows, int32_t pixels, const double* valueMap, const uint32_t* pairIndex,
                     const uint32_t* pairStart, const double* mask, double* pairWeight,
                     int32_t pairCount) {
-  weighOn<false>(pairCount >= kWideFrom && wideRuns(), rows, pixels, valueMap, pairIndex, pairStart,
+  weighOn<false>(wideFor(pairCount, pixels, mask), rows, pixels, valueMap, pairIndex, pairStart,
                  mask, pairWeight, pairCount);
 }
 
@@ -750,7 +760,7 @@ int pathpeakKernelCheckedWalk(PathpeakWalk walk, int32_t rows, int32_t pixels,
 int pathpeakKernelChecked(int32_t rows, int32_t pixels, const double* valueMap,
                           const uint32_t* pairIndex, const uint32_t* pairStart, const double* mask,
                           double* pairWeight, int64_t pairCount) {
-  return weighOn<true>(pairCount >= kWideFrom && wideRuns(), rows, pixels, valueMap, pairIndex,
+  return weighOn<true>(wideFor(pairCount, pixels, mask), rows, pixels, valueMap, pairIndex,
                        pairStart, mask, pairWeight, pairCount);
 }
 
@@ -784,8 +794,9 @@ extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray
   const auto* index = static_cast<const uint32_t*>(mxGetData(pairIndex));
   const auto* start = static_cast<const uint32_t*>(mxGetData(pairStart));
   const int32_t p32 = static_cast<int32_t>(pixels);
-  // The walk for the check and the kernel, chosen once (see kWideFrom).
-  const bool wide = pairs >= kWideFrom && wideRuns();
+  const double* maskValues = maskArray ? mxGetPr(maskArray) : nullptr;
+  // The walk for the check and the kernel, chosen once (see wideFor).
+  const bool wide = wideFor(pairs, p32, maskValues);
 
   // The pattern is made sure of as the weights are computed, each range before it is used. Its
   // faults come before a shortage of memory, so where the weights cannot be created (a T-by-1
@@ -794,7 +805,6 @@ extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray
                              ? nullptr
                              : mxCreateDoubleMatrix(static_cast<mwSize>(pairs), 1, mxREAL);
   outArgs[outPairWeight] = weightArray;
-  const double* maskValues = maskArray ? mxGetPr(maskArray) : nullptr;
   const int fault = weightArray
                         ? weighOn<true>(wide, static_cast<int32_t>(m), p32, mxGetPr(valueMap),
                                         index, start, maskValues, mxGetPr(weightArray), pairs)
