@@ -368,7 +368,8 @@ class Run {
         mask_(mask),
         pairWeight_(pairWeight + begin),
         pattern_(pairIndex),
-        ahead_(begin + static_cast<uint64_t>(lanes) * length),
+        begin_(begin),
+        next_(begin + static_cast<uint64_t>(lanes) * length),
         total_(total),
         m_(m),
         p_(p),
@@ -440,14 +441,13 @@ class Run {
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     const __m256d half = _mm256_set1_pd(0.5), signBit = _mm256_set1_pd(-0.0);
     group.i = i;
-    // The next run's entries, as many lines as this group's share of them (within the pattern),
-    // and, every other group, the lines of the weights that go out some entries later.
-    const uint64_t from = ahead_ + static_cast<uint64_t>(i) * 4 * fours_;
-    for (uint64_t t = from; t < from + 16 * fours_ && t < total_; t += 16)
-      __builtin_prefetch(pattern_ + t, 0, 3);
+    // The weights go out some entries later: their lines are asked for now, every other group
+    // (within the pattern's entries).
     if ((i & 4) == 0)
-      for (int32_t l = 0; l < 4 * fours_; ++l)
-        __builtin_prefetch(pairWeight_ + static_cast<size_t>(l) * length_ + i + 16, 1, 3);
+      for (int32_t l = 0; l < 4 * fours_; ++l) {
+        const uint64_t later = static_cast<uint64_t>(l) * length_ + i + 16;
+        if (begin_ + later < total_) __builtin_prefetch(pairWeight_ + later, 1, 3);
+      }
     const __m128i qi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairIndex_ + i));
     _mm_store_si128(reinterpret_cast<__m128i*>(group.q), qi);
     // Column and row of q: (q + 0.5) / m lies 0.5 / m or more from a whole number, far more
@@ -509,6 +509,10 @@ class Run {
     const __m256d allOnes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     for (int32_t h = 0; h < fours_; ++h) {
       const double* const map = valueMap_ + 4 * h;
+      // A line of the next run's entries, asked for now (one between the loads of each four
+      // pixels, the group's share of them all, within the pattern).
+      const uint64_t ahead = next_ + static_cast<uint64_t>(group.i) * 4 * fours_ + 16 * h;
+      if (ahead < total_) __builtin_prefetch(pattern_ + ahead, 0, 3);
       // Each lane's maximum in two halves, then of both: the same value as one after the other.
       __m256d w[4] = {first_[h], first_[h], first_[h], first_[h]};
       __m256d v[4] = {zero, zero, zero, zero};
@@ -573,7 +577,8 @@ class Run {
   const double* mask_;
   double* pairWeight_;
   const uint32_t* pattern_;
-  uint64_t ahead_, total_;  // the next run's first entry, and the pattern's entries
+  // The run's first entry, the next run's, and the pattern's entries.
+  uint64_t begin_, next_, total_;
   int32_t m_, p_, rp_, cp_, fours_;
   uint32_t length_;
   __m256d first_[kRun / 4], label_[kRun / 4], labelled_[kRun / 4];
