@@ -367,10 +367,7 @@ class Run {
         pairIndex_(pairIndex + begin),
         mask_(mask),
         pairWeight_(pairWeight + begin),
-        pattern_(pairIndex),
-        begin_(begin),
-        next_(begin + static_cast<uint64_t>(lanes) * length),
-        total_(total),
+        entries_(total > begin ? total - begin : 0),
         m_(m),
         p_(p),
         rp_(rp),
@@ -446,7 +443,7 @@ class Run {
     if ((i & 4) == 0)
       for (int32_t l = 0; l < 4 * fours_; ++l) {
         const uint64_t later = static_cast<uint64_t>(l) * length_ + i + 16;
-        if (begin_ + later < total_) __builtin_prefetch(pairWeight_ + later, 1, 3);
+        if (later < entries_) __builtin_prefetch(pairWeight_ + later, 1, 3);
       }
     const __m128i qi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairIndex_ + i));
     _mm_store_si128(reinterpret_cast<__m128i*>(group.q), qi);
@@ -507,12 +504,12 @@ class Run {
     }
     const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
     const __m256d allOnes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    // The group's share of the next run's entries (which follow this run's 4 x fours_ ranges),
+    // asked for a line at a time between the loads of each four pixels, within the pattern.
+    const uint64_t ahead = static_cast<uint64_t>(4 * fours_) * (length_ + group.i);
     for (int32_t h = 0; h < fours_; ++h) {
       const double* const map = valueMap_ + 4 * h;
-      // A line of the next run's entries, asked for now (one between the loads of each four
-      // pixels, the group's share of them all, within the pattern).
-      const uint64_t ahead = next_ + static_cast<uint64_t>(group.i) * 4 * fours_ + 16 * h;
-      if (ahead < total_) __builtin_prefetch(pattern_ + ahead, 0, 3);
+      if (ahead + 16 * h < entries_) __builtin_prefetch(pairIndex_ + ahead + 16 * h, 0, 3);
       // Each lane's maximum in two halves, then of both: the same value as one after the other.
       __m256d w[4] = {first_[h], first_[h], first_[h], first_[h]};
       __m256d v[4] = {zero, zero, zero, zero};
@@ -576,9 +573,7 @@ class Run {
   const uint32_t* pairIndex_;
   const double* mask_;
   double* pairWeight_;
-  const uint32_t* pattern_;
-  // The run's first entry, the next run's, and the pattern's entries.
-  uint64_t begin_, next_, total_;
+  uint64_t entries_;  // the pattern's entries from the run's first on
   int32_t m_, p_, rp_, cp_, fours_;
   uint32_t length_;
   __m256d first_[kRun / 4], label_[kRun / 4], labelled_[kRun / 4];
