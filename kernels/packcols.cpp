@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "index_types.h"
 using namespace packcolsText;
 
 const KernelText packcolsTexts[] = {
@@ -60,11 +61,7 @@ void packcolsKernel(const uint32_t* rowIndex, const uint32_t* colStart, const do
   for (int64_t j = 0; j < starts; ++j) outColStart[j] = static_cast<Index>(colStart[j]);
 }
 
-template void packcolsKernel<int32_t>(const uint32_t*, const uint32_t*, const double*, int32_t,
-                                      int32_t, int32_t*, int32_t*, double*);
-template void packcolsKernel<int64_t>(const uint32_t*, const uint32_t*, const double*, int32_t,
-                                      int32_t, int64_t*, int64_t*, double*);
-template void packcolsKernel<uint32_t>(const uint32_t*, const uint32_t*, const double*, int32_t,
-                                       int32_t, uint32_t*, uint32_t*, double*);
-template void packcolsKernel<uint64_t>(const uint32_t*, const uint32_t*, const double*, int32_t,
-                                       int32_t, uint64_t*, uint64_t*, double*);
+#define PACKCOLS_DEFINE(T)                                                                  \
+  template void packcolsKernel<T>(const uint32_t*, const uint32_t*, const double*, int32_t, \
+                                  int32_t, T*, T*, double*);
+PIXELGRAPH_FOR_INDEX_TYPES(PACKCOLS_DEFINE)

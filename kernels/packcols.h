@@ -28,8 +28,7 @@ const char* const kRowsNotAscending = "row indices should ascend within each col
 extern const KernelText packcolsTexts[];
 
 // Copies column-compressed lists into a sparse matrix's storage (colCount + 1 column starts,
-// nonzeroCount row indices and values). Index is the host's index type: defined for int32_t,
-// int64_t, uint32_t and uint64_t.
+// nonzeroCount row indices and values). Index is the host's index type (kernels/index_types.h).
 template <class Index>
 void packcolsKernel(const uint32_t* rowIndex, const uint32_t* colStart, const double* values,
                     int32_t nonzeroCount, int32_t colCount, Index* outRowIndex, Index* outColStart,

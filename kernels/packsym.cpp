@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "index_types.h"
 using namespace packsymText;
 
 const KernelText packsymTexts[] = {
@@ -163,11 +164,7 @@ void packsymKernel(int32_t cols, const uint32_t* rowIndex, const uint32_t* colSt
   }
 }
 
-template void packsymKernel<int32_t>(int32_t, const uint32_t*, const uint32_t*, const double*,
-                                     PacksymWork, int32_t*, int32_t*, double*);
-template void packsymKernel<int64_t>(int32_t, const uint32_t*, const uint32_t*, const double*,
-                                     PacksymWork, int64_t*, int64_t*, double*);
-template void packsymKernel<uint32_t>(int32_t, const uint32_t*, const uint32_t*, const double*,
-                                      PacksymWork, uint32_t*, uint32_t*, double*);
-template void packsymKernel<uint64_t>(int32_t, const uint32_t*, const uint32_t*, const double*,
-                                      PacksymWork, uint64_t*, uint64_t*, double*);
+#define PACKSYM_DEFINE(T)                                                                  \
+  template void packsymKernel<T>(int32_t, const uint32_t*, const uint32_t*, const double*, \
+                                 PacksymWork, T*, T*, double*);
+PIXELGRAPH_FOR_INDEX_TYPES(PACKSYM_DEFINE)

@@ -32,8 +32,9 @@ extern const KernelText packsymTexts[];
 //   2. packsymPatternSymmetric, with work.start (cols + 1 entries) as its only work storage.
 //   3. A pattern that is not symmetric: packsymTranspose, with work.index and work.value
 //      (nonzeroCount entries each), gives the number of entries of S.
-//   4. packsymKernel fills S's storage: cols + 1 column starts and that many entries (the
-//      pattern's own count when it is symmetric, with work.index and work.value null).
+//   4. packsymKernel fills S's storage (Index: the host's index type, kernels/index_types.h):
+//      cols + 1 column starts and that many entries (the pattern's own count when it is
+//      symmetric, with work.index and work.value null).
 enum {
   kPackPatternSound,
   kPackStartsBroken,      // colStart[0] != 0, a decrease, or colStart[cols] != nonzeroCount

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "index_types.h"
 using namespace sidescaleText;
 
 const KernelText sidescaleTexts[] = {
@@ -118,35 +119,11 @@ bool sidescaleColumnStartsHold(const Index* colStart, int64_t cols, int64_t capa
   return static_cast<int64_t>(colStart[cols]) <= capacity;
 }
 
-template void sidescaleKernel<int32_t>(int32_t, const int32_t*, const int32_t*, const double*,
-                                       const double*, const double*, const double*, int32_t*,
-                                       int32_t*, double*, double*);
-template bool sidescaleKernelBounded<int32_t>(int32_t, const int32_t*, const int32_t*,
-                                              const double*, const double*, const double*,
-                                              const double*, int32_t*, int32_t*, double*, double*,
-                                              uint64_t);
-template bool sidescaleColumnStartsHold<int32_t>(const int32_t*, int64_t, int64_t);
-template void sidescaleKernel<int64_t>(int32_t, const int64_t*, const int64_t*, const double*,
-                                       const double*, const double*, const double*, int64_t*,
-                                       int64_t*, double*, double*);
-template bool sidescaleKernelBounded<int64_t>(int32_t, const int64_t*, const int64_t*,
-                                              const double*, const double*, const double*,
-                                              const double*, int64_t*, int64_t*, double*, double*,
-                                              uint64_t);
-template bool sidescaleColumnStartsHold<int64_t>(const int64_t*, int64_t, int64_t);
-template void sidescaleKernel<uint32_t>(int32_t, const uint32_t*, const uint32_t*, const double*,
-                                        const double*, const double*, const double*, uint32_t*,
-                                        uint32_t*, double*, double*);
-template bool sidescaleKernelBounded<uint32_t>(int32_t, const uint32_t*, const uint32_t*,
-                                               const double*, const double*, const double*,
-                                               const double*, uint32_t*, uint32_t*, double*,
-                                               double*, uint64_t);
-template bool sidescaleColumnStartsHold<uint32_t>(const uint32_t*, int64_t, int64_t);
-template void sidescaleKernel<uint64_t>(int32_t, const uint64_t*, const uint64_t*, const double*,
-                                        const double*, const double*, const double*, uint64_t*,
-                                        uint64_t*, double*, double*);
-template bool sidescaleKernelBounded<uint64_t>(int32_t, const uint64_t*, const uint64_t*,
-                                               const double*, const double*, const double*,
-                                               const double*, uint64_t*, uint64_t*, double*,
-                                               double*, uint64_t);
-template bool sidescaleColumnStartsHold<uint64_t>(const uint64_t*, int64_t, int64_t);
+#define SIDESCALE_DEFINE(T)                                                                    \
+  template void sidescaleKernel<T>(int32_t, const T*, const T*, const double*, const double*,  \
+                                   const double*, const double*, T*, T*, double*, double*);    \
+  template bool sidescaleKernelBounded<T>(int32_t, const T*, const T*, const double*,          \
+                                          const double*, const double*, const double*, T*, T*, \
+                                          double*, double*, uint64_t);                         \
+  template bool sidescaleColumnStartsHold<T>(const T*, int64_t, int64_t);
+PIXELGRAPH_FOR_INDEX_TYPES(SIDESCALE_DEFINE)

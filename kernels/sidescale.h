@@ -25,7 +25,7 @@ extern const KernelText sidescaleTexts[];
 
 // R = diag(rowFactor) * S * diag(colFactor) on S's pattern; absent factors and imaginary parts
 // are null. Trusts its caller for the layout of S, row indices included. Index is the host's
-// index type: defined for int32_t, int64_t, uint32_t and uint64_t, as are the functions below.
+// index type (kernels/index_types.h), as in the functions below.
 template <class Index>
 void sidescaleKernel(int32_t cols, const Index* sColStart, const Index* sRowIndex,
                      const double* sReal, const double* sImag, const double* rowFactor,

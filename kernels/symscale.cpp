@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "index_types.h"
 // On x86 the square root is the SSE2 instruction itself: std::sqrt keeps a call to the C
 // library for its errno case, and some 32-bit C libraries compute that with x87 arithmetic.
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -98,23 +99,6 @@ bool symscaleFactors(int32_t n, const double* degrees, double* factors) {
   return true;
 }
 
-template bool symscaleDegrees<int32_t>(int32_t, const int32_t*, const int32_t*, const double*,
-                                       double*);
-template bool symscaleDegrees<int64_t>(int32_t, const int64_t*, const int64_t*, const double*,
-                                       double*);
-template bool symscaleDegrees<uint32_t>(int32_t, const uint32_t*, const uint32_t*, const double*,
-                                        double*);
-template bool symscaleDegrees<uint64_t>(int32_t, const uint64_t*, const uint64_t*, const double*,
-                                        double*);
-template bool symscaleKernel<int32_t>(int32_t, const int32_t*, const int32_t*, const double*,
-                                      const double*, int32_t*, int32_t*, double*, double*);
-template bool symscaleKernel<int64_t>(int32_t, const int64_t*, const int64_t*, const double*,
-                                      const double*, int64_t*, int64_t*, double*, double*);
-template bool symscaleKernel<uint32_t>(int32_t, const uint32_t*, const uint32_t*, const double*,
-                                       const double*, uint32_t*, uint32_t*, double*, double*);
-template bool symscaleKernel<uint64_t>(int32_t, const uint64_t*, const uint64_t*, const double*,
-                                       const double*, uint64_t*, uint64_t*, double*, double*);
-
 template <class Index>
 bool symscaleColumnStartsHold(const Index* colStart, int64_t cols, uint64_t capacity) {
   if (static_cast<uint64_t>(colStart[0]) != 0) return false;
@@ -122,7 +106,10 @@ bool symscaleColumnStartsHold(const Index* colStart, int64_t cols, uint64_t capa
     if (static_cast<uint64_t>(colStart[j + 1]) < static_cast<uint64_t>(colStart[j])) return false;
   return static_cast<uint64_t>(colStart[cols]) <= capacity;
 }
-template bool symscaleColumnStartsHold<int32_t>(const int32_t*, int64_t, uint64_t);
-template bool symscaleColumnStartsHold<int64_t>(const int64_t*, int64_t, uint64_t);
-template bool symscaleColumnStartsHold<uint32_t>(const uint32_t*, int64_t, uint64_t);
-template bool symscaleColumnStartsHold<uint64_t>(const uint64_t*, int64_t, uint64_t);
+
+#define SYMSCALE_DEFINE(T)                                                                       \
+  template bool symscaleDegrees<T>(int32_t, const T*, const T*, const double*, double*);         \
+  template bool symscaleKernel<T>(int32_t, const T*, const T*, const double*, const double*, T*, \
+                                  T*, double*, double*);                                         \
+  template bool symscaleColumnStartsHold<T>(const T*, int64_t, uint64_t);
+PIXELGRAPH_FOR_INDEX_TYPES(SYMSCALE_DEFINE)
