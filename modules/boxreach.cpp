@@ -5,6 +5,9 @@
 //
 // r gives the row and column radius; samp1 is a grid size (one or two elements) or a pixel mask;
 // samp2 keeps the pixels where it is zero out of every list.
+//
+// The gateway alone: the kernel, its texts and its host-free checks are in kernels/boxreach.h and
+// kernels/boxreach.cpp.
 #include "boxreach.h"
 
 #include <cstdint>

@@ -6,6 +6,9 @@
 // Row i of data is added into row labels(i) (truncated toward zero, 1-based) of R, which has
 // groupCount rows (by default the number of data columns) and as many columns as data. Each
 // element of R is summed in ascending row order from +0.
+//
+// The gateway alone: the kernel, its texts and its host-free checks are in kernels/groupsum.h and
+// kernels/groupsum.cpp.
 #include "groupsum.h"
 
 #include <cstdint>

@@ -6,6 +6,9 @@
 // values holds one double per row index, rowCount the number of rows. S has colCount =
 // numel(colStart) - 1 columns and room for exactly numel(rowIndex) entries. Empty lists return
 // without an output.
+//
+// The gateway alone: the kernel, its texts and its host-free checks are in kernels/packcols.h and
+// kernels/packcols.cpp.
 #include "packcols.h"
 
 #include <cstdint>

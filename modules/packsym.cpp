@@ -13,6 +13,9 @@
 // transpose (boxreach without masks) is checked with one counting pass over its transpose and
 // filled in place of it, with cols + 1 cursors as the only work storage; any other pattern is
 // transposed by counting into work storage of one index and one value per pair, then merged.
+//
+// The gateway alone: the kernel, its texts and its host-free checks are in kernels/packsym.h and
+// kernels/packsym.cpp.
 #include "packsym.h"
 
 #include <cstddef>

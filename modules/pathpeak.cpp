@@ -7,6 +7,9 @@
 // path from p towards q (q itself is not sampled), never below zero. A pixel paired with itself,
 // and two pixels with the same positive label in mask, weigh 0. Weights come in the order of
 // pairIndex; entries that no pixel's range covers stay 0.
+//
+// The gateway alone: the kernel, its texts and its host-free checks are in kernels/pathpeak.h and
+// kernels/pathpeak.cpp.
 #include "pathpeak.h"
 
 #include <cstdint>

@@ -5,6 +5,9 @@
 // S is a double sparse matrix, real or complex; each factor is a full double array whose larger
 // dimension is the row (column) count of S, taken in storage order, or an empty array for a side
 // left unscaled. R keeps the capacity, pattern and complexity of S, stored zeros included.
+//
+// The gateway alone: the kernel, its texts and its host-free checks are in kernels/sidescale.h and
+// kernels/sidescale.cpp.
 #include "sidescale.h"
 
 #include <algorithm>

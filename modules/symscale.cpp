@@ -7,6 +7,9 @@
 //
 // W is an n-by-n real double sparse matrix; A keeps its pattern, an entry scaled to zero stays
 // stored. Each degree is summed in column order from +0, as W * ones(n, 1) and sum(W, 2) do.
+//
+// The gateway alone: the kernel, its texts and its host-free checks are in kernels/symscale.h and
+// kernels/symscale.cpp.
 #include "symscale.h"
 
 #include <cstddef>
