@@ -13,7 +13,8 @@ function [labels, V] = pixelsegment(img, k, varargin)
 %
 %   Inputs
 %     img  M-by-N grey or M-by-N-by-C colour image of any numeric or logical
-%          class (as PIXELAFFINITY takes it).
+%          class (as PIXELAFFINITY takes it), of finite values unless
+%          'Edges' is given: NaN or Inf is refused, with how to replace it.
 %     k    Number of segments, a positive integer below M*N.
 %   Options
 %     'Radius'      Window radius of the graph (default 5).
@@ -188,6 +189,8 @@ end
 %!error <k should be a positive integer> pixelsegment (ones (4), 16)
 %!error <needs about .* GiB at its peak> pixelsegment (ones (60), 2, "MaxMemory", 1e6)
 %!error <give the image itself> pixelsegment ([300 200], 2)
+%!error <img holds NaN or Inf values: replace them> pixelsegment (nan (20, 20), 2)
+%!error <img holds NaN or Inf values: replace them> pixelsegment ([1 2 3; 4 Inf 6], 2)
 
 %!demo
 %! ## Three regions of a noisy synthetic image.

@@ -13,6 +13,9 @@ _EDGES = "edges should be an M-by-N array of real numbers, the image's rows and 
 _SIGMA = "sigma should be a positive finite number"
 _SEGMENTS = "k should be a positive integer below the number of pixels"
 _ITERATIONS = "iterations should be a positive number"
+_IMAGE_FINITE = ("image holds NaN or Inf values: replace them with finite values (such as "
+                 "np.nan_to_num(image)), or give an edge map with edges=")
+_EDGES_FINITE = "edges holds NaN or Inf values: give finite edge strengths"
 
 
 def _shape(image):
@@ -77,12 +80,14 @@ def affinity(image, radius=5, sigma=0.04, *, edges=None, order="F"):
     Parameters
     ----------
     image : array (M, N) or (M, N, C), at least 2-by-2
-        Grey or colour, any real type.
+        Grey or colour, any real type. Without ``edges`` its values must be finite: NaN or Inf
+        is refused (ValueError), as it has no edge strength; replace it (``np.nan_to_num``) or
+        give ``edges``. With ``edges`` only its shape is read.
     radius : int or (row_radius, col_radius), positive integers
     sigma : float
         The edge strength (of the map's 0 to 1) at which an affinity falls to 1/e.
     edges : array (M, N), optional
-        The edge map to weigh with; by default ``edge_map(image)``.
+        The edge map to weigh with, of finite values; by default ``edge_map(image)``.
     order : 'F' or 'C'
         Pixel numbering of W (see ``boxreach``): p = row + M * column, or row * N + column.
 
@@ -103,11 +108,16 @@ def affinity(image, radius=5, sigma=0.04, *, edges=None, order="F"):
             f"a {m}-by-{n} image at radius ({a}, {b}) has {pairs:,} pairs, more than 2^31 - 1: "
             f"use a smaller radius or a smaller image")
     if edges is None:
+        # The edge map is all that is read of the image's values.
+        if not np.isfinite(_image(image)).all():
+            raise ValueError(_IMAGE_FINITE)
         e = edge_map(image)
     else:
         e = np.asarray(edges)
         if e.shape != (m, n) or e.dtype.kind not in "biuf":
             raise ValueError(_EDGES)
+        if not np.isfinite(e).all():
+            raise ValueError(_EDGES_FINITE)
     index, start = boxreach((a, b), (m, n), order=order)
     weight = pathpeak(e, index, start, order=order)
     _core.exp_of_quotient(weight, -float(sigma))
@@ -122,7 +132,8 @@ def segment(image, k, radius=5, sigma=0.04, *, edges=None, iterations=100, tol=1
     ``tol``, from a start drawn with ``seed``), and the rows of ``D^-1/2 V``, scaled to length
     1, are clustered by k-means (centroids from farthest-point starts, updated with groupsum)
     for at most ``iterations`` rounds. A smaller sigma separates weaker edges; eigsh takes
-    longer as more near-isolated patches appear.
+    longer as more near-isolated patches appear. An image with NaN or Inf values is refused
+    unless ``edges`` is given (see ``affinity``).
 
     Returns an int array (M, N) of segment numbers 0 to k-1.
     """
