@@ -196,6 +196,9 @@ def boxreach_starts(radius, grid, neighbour_mask=None, *, order="F"):
     With ``np.empty(pair_start[-1], np.int32)`` it sets up the outputs of ``boxreach_into``.
     """
     g = _Grid(radius, grid, neighbour_mask, order)
+    if g.rows * g.lines == 0:
+        # No pixel, no list, however many empty lines the grid has.
+        return np.zeros(1, np.int32)
     return _core.boxreach_starts(*g.args(), g.mask1, g.mask2)
 
 

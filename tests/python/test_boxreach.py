@@ -108,6 +108,17 @@ def test_mask_types_and_layouts():
         pg.boxreach(1, (3, 2), order="K")
 
 
+def test_a_grid_without_pixels_is_counted_at_once():
+    # No list to count, however many empty lines: not one pass over each of them.
+    empty_view = np.broadcast_to(np.float64(1), (0, 2**40))
+    for grid in [(0, 2**31 - 1), empty_view]:
+        assert pg.boxreach_starts(1, grid).tolist() == [0]
+        assert pg.boxreach_starts(1, grid, order="C").tolist() == [0]
+        assert [a.tolist() for a in pg.boxreach(1, grid)] == [[], [0]]
+    pg.boxreach_into(1, empty_view, np.zeros(1, np.int32), np.empty(0, np.int32),
+                     lines=(0, 2**40))
+
+
 def test_pattern_adopted_by_scipy_without_copy():
     index, start = pg.boxreach(2, (30, 20))
     data = np.ones(len(index))
