@@ -126,7 +126,7 @@ def _grid(grid):
         raise TypeError(_BOX["kDouble"])
     if g.ndim == 2:
         m, n = g.shape
-        mask = _doubles(g)
+        mask = g  # converted once its size is known to be one
     elif g.ndim <= 1 and g.size in (1, 2):
         flat = g.ravel()
         m = _core.trunc_int32(float(flat[0]))
@@ -139,7 +139,7 @@ def _grid(grid):
     # P + 1 entries of pair_start must be countable in 32 bits.
     if n > 0 and m > (_INT32_MAX - 1) // n:
         raise ValueError(_BOX["kGridTooLarge"])
-    return m, n, mask
+    return m, n, None if mask is None else _doubles(mask)
 
 
 def _neighbour_mask(mask, m, n):
