@@ -23,9 +23,11 @@ _SYMSCALE = _core.texts["symscale"]
 # The binding's own texts.
 _ORDER = "order should be 'F' (pixels numbered column by column) or 'C' (row by row)"
 _GRID = "grid should be a size (M, N), a number s for an s-by-s grid, or a 2-D pixel mask"
-_LINES = "lines should be (first, stop) with 0 <= first <= stop <= the number of lines"
+_LINES = "lines should be (first, stop), integers with 0 <= first <= stop <= the number of lines"
 _OUT = "the output should be a writeable contiguous one-dimensional array of {}"
 _STARTS = "pair_start should be an int32 or uint32 array"
+_COPY = "copy should be True or False"
+_DEGREES = "degrees should be True or False"
 _COUNT = "the count should be a real number"
 _FACTOR_SHAPE = "a factor should be a vector: shape (n,), (n, 1) or (1, n)"
 _FACTORS_SHAPE = "s should be a vector: shape (n,), (n, 1) or (1, n)"
@@ -202,14 +204,23 @@ def boxreach_starts(radius, grid, neighbour_mask=None, *, order="F"):
     return _core.boxreach_starts(*g.args(), g.mask1, g.mask2)
 
 
+def _is_flag(x):
+    return isinstance(x, (bool, np.bool_))
+
+
+def _is_integer(x):
+    """An int or a numpy integer (not a bool, not a float, not a string)."""
+    return isinstance(x, (int, np.integer)) and not _is_flag(x)
+
+
 def _lines(lines, count):
     try:
-        first, stop = (int(x) for x in lines)
+        first, stop = lines
     except (TypeError, ValueError):
         raise ValueError(_LINES) from None
-    if not 0 <= first <= stop <= count:
+    if not (_is_integer(first) and _is_integer(stop) and 0 <= first <= stop <= count):
         raise ValueError(_LINES)
-    return first, stop
+    return int(first), int(stop)
 
 
 def _out(a, dtypes, what):
@@ -232,8 +243,8 @@ def _index_view(a):
 def boxreach_into(radius, grid, pair_start, out_index, *, lines, neighbour_mask=None, order="F"):
     """Writes the lists of whole lines of pixels into a pattern shared with other calls.
 
-    Lines are columns (order 'F') or rows (order 'C'): ``lines=(first, stop)`` covers the pixels
-    numbered ``first * L`` to ``stop * L - 1``, L = M or N. pair_start is that of
+    Lines are columns (order 'F') or rows (order 'C'): ``lines=(first, stop)``, two integers,
+    covers the pixels numbered ``first * L`` to ``stop * L - 1``, L = M or N. pair_start is that of
     ``boxreach_starts`` with the same arguments (checked for these lines); out_index (int32 or
     uint32, ``pair_start[-1]`` entries) receives the lists at ``pair_start[first * L]`` on and
     nothing else, so calls for disjoint lines may run at once, in threads, into one result
@@ -350,7 +361,7 @@ def packcols(row_index, col_start, values, row_count, *, copy=False):
         One value per row index; float64 is used in place, other real types are converted.
     row_count : number
         The number of rows, truncated toward zero.
-    copy : bool
+    copy : True or False
         False (the default): the result holds row_index, col_start (uint32 ones viewed as
         int32) and values themselves, no copy (``np.shares_memory`` says so). True: it holds
         copies, as the Octave module makes.
@@ -362,6 +373,8 @@ def packcols(row_index, col_start, values, row_count, *, copy=False):
     checked first: column starts from 0 to the entry count, never decreasing; rows below
     row_count, ascending within each column.
     """
+    if not _is_flag(copy):
+        raise TypeError(_COPY)
     nonzero_count = _count(row_index)
     if nonzero_count == 0:
         return None
@@ -571,13 +584,15 @@ def symscale(matrix, s=None, *, degrees=False):
         CSC with float64 values is read in place; other formats and real types are converted
         first (a copy).
     s : real vector of n factors, optional
-    degrees : bool
+    degrees : True or False
         Also return d = W @ ones(n), each row summed in column order from +0.
 
     Returns
     -------
     A, or (A, d) with ``degrees=True``.
     """
+    if not _is_flag(degrees):
+        raise TypeError(_DEGREES)
     if not sp.issparse(matrix):
         raise TypeError(_SYMSCALE["kSparse"])
     if not _is_real(matrix):
@@ -601,6 +616,6 @@ def symscale(matrix, s=None, *, degrees=False):
         matrix = matrix.tocsc()
     data = _doubles(matrix.data)
     values, indices, indptr, d = _core.symscale(matrix.indptr, matrix.indices, data, factors,
-                                                degrees)
+                                                bool(degrees))
     a = sp.csc_array((values, indices, indptr), shape=(n, n), copy=False)
     return (a, d) if degrees else a

@@ -94,8 +94,12 @@ def test_into_refusals():
     for bad in [index.astype(np.int64), index[::2], np.empty((2, len(index)), np.int32)]:
         with pytest.raises(TypeError, match="output should be"):
             pg.boxreach_into(2, (6, 5), start, bad, lines=(0, 1))
-    with pytest.raises(ValueError, match="lines should be"):
-        pg.boxreach_into(2, (6, 5), start, index, lines=(3, 6))
+    for lines in [(3, 6), (-1, 2), (0, float("inf")), (0.5, 1.9), ("0", "1"), (0, 1.0),
+                  (True, 1), (0, 1, 2), 1, None]:
+        with pytest.raises(ValueError, match="lines should be"):
+            pg.boxreach_into(2, (6, 5), start, index, lines=lines)
+        with pytest.raises(ValueError, match="lines should be"):
+            pg.pathpeak_into(np.ones((6, 5)), index, start, np.zeros(len(index)), lines=lines)
     with pytest.raises(TypeError, match="output should be"):
         pg.pathpeak_into(np.ones((6, 5)), index, start, np.zeros(len(index), np.float32),
                          lines=(0, 1))
