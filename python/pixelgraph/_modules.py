@@ -425,6 +425,16 @@ def _factor(factor, length, mismatch):
     return f
 
 
+def _csc_indices(matrix):
+    """The column starts and row indices of a CSC matrix as the kernels read them: contiguous,
+    of one width (int32, or int64 when either is int64). scipy may hold views of other arrays
+    (strided ones too) and index arrays of two widths; those are copied, the others used in
+    place."""
+    wide = np.int64 if np.int64 in (matrix.indptr.dtype, matrix.indices.dtype) else np.int32
+    return (np.ascontiguousarray(matrix.indptr, dtype=wide),
+            np.ascontiguousarray(matrix.indices, dtype=wide))
+
+
 def sidescale(matrix, row_factor=None, col_factor=None):
     """diag(row_factor) @ matrix @ diag(col_factor) on the pattern of a sparse matrix.
 
@@ -438,7 +448,8 @@ def sidescale(matrix, row_factor=None, col_factor=None):
     ----------
     matrix : scipy sparse matrix or array, real or complex
         CSC is read in place (float64 and complex128 values); other formats and value types are
-        converted first (a copy).
+        converted first (a copy), and so are strided values or indices and index arrays of two
+        widths (both then int64).
     row_factor, col_factor : real vectors of length M and N, or None
         None (or an empty array) leaves that side unscaled.
     """
@@ -461,7 +472,9 @@ def sidescale(matrix, row_factor=None, col_factor=None):
     data = matrix.data if matrix.data.dtype == wanted else matrix.data.astype(wanted)
     rows = None if rows is None else np.ravel(_doubles(rows))
     cols = None if cols is None else np.ravel(_doubles(cols))
-    values, indices, indptr = _core.sidescale(matrix.indptr, matrix.indices, data, rows, cols, m)
+    indptr, indices = _csc_indices(matrix)
+    values, indices, indptr = _core.sidescale(indptr, indices, np.ascontiguousarray(data), rows,
+                                              cols, m)
     return sp.csc_array((values, indices, indptr), shape=(m, n), copy=False)
 
 
@@ -582,7 +595,8 @@ def symscale(matrix, s=None, *, degrees=False):
     ----------
     matrix : scipy sparse, real, n-by-n
         CSC with float64 values is read in place; other formats and real types are converted
-        first (a copy).
+        first (a copy), and so are strided values or indices and index arrays of two widths
+        (both then int64).
     s : real vector of n factors, optional
     degrees : True or False
         Also return d = W @ ones(n), each row summed in column order from +0.
@@ -615,7 +629,8 @@ def symscale(matrix, s=None, *, degrees=False):
     if matrix.format != "csc":
         matrix = matrix.tocsc()
     data = _doubles(matrix.data)
-    values, indices, indptr, d = _core.symscale(matrix.indptr, matrix.indices, data, factors,
-                                                bool(degrees))
+    indptr, indices = _csc_indices(matrix)
+    values, indices, indptr, d = _core.symscale(indptr, indices, np.ascontiguousarray(data),
+                                                factors, bool(degrees))
     a = sp.csc_array((values, indices, indptr), shape=(n, n), copy=False)
     return (a, d) if degrees else a
