@@ -2,6 +2,7 @@
 // with labels drawn at random or given by regions (runs of 32 pixels down a column carry one
 // label, as a segmentation gives them).
 #include "bench_support.h"
+#include "groupsum.h"
 
 namespace {
 

@@ -22,7 +22,8 @@
 #include <memory>
 #include <vector>
 
-#include "kernels.h"
+#include "boxreach.h"
+#include "pathpeak.h"
 
 namespace {
 

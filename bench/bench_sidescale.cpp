@@ -1,6 +1,7 @@
 // sidescale kernel on the weight matrices of the patterns boxreach makes, at the grid sizes and
 // radii of the results table.
 #include "bench_support.h"
+#include "sidescale.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ void Sidescale(benchmark::State& state) {
   const bench::Pattern& pat =
       bench::patternFor(int32_t(state.range(0)), int32_t(state.range(1)), state.range(2) != 0);
   const size_t e = size_t(pat.pairs), n = size_t(pat.pixels);
-  bench::Buffer<mwIndex> sjc(n + 1), sir(e), rjc(n + 1), rir(e);
+  bench::Buffer<int64_t> sjc(n + 1), sir(e), rjc(n + 1), rir(e);
   bench::Buffer<double> sre(e), rre(e), rowF(n), colF(n);
   for (size_t j = 0; j <= n; ++j) sjc[j] = pat.start[j];
   for (size_t k = 0; k < e; ++k) {
@@ -26,8 +27,8 @@ void Sidescale(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   // Reads S's starts, indices and values and both factors; writes R's starts, indices, values.
-  const double bytes = 2.0 * (sizeof(mwIndex) + 8.0) * double(e) +
-                       2.0 * sizeof(mwIndex) * double(n + 1) + 16.0 * double(n);
+  const double bytes = 2.0 * (sizeof(int64_t) + 8.0) * double(e) +
+                       2.0 * sizeof(int64_t) * double(n + 1) + 16.0 * double(n);
   bench::setCounters(state, double(e), bytes);
 }
 BENCHMARK(Sidescale)->Apply([](benchmark::internal::Benchmark* b) {

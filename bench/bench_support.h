@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "kernels.h"
+#include "boxreach.h"
 
 namespace bench {
 

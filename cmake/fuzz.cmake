@@ -4,7 +4,6 @@
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "the fuzz targets need clang: -DCMAKE_CXX_COMPILER=clang++")
 endif()
-set(PG_FUZZ_GEN ${CMAKE_BINARY_DIR}/gen)
 set(FUZZ_CI_SECONDS 20 CACHE STRING "Seconds each target runs in the short pass of make test")
 
 add_library(hostlayer_${FUZZ_WIDTH} STATIC ${PG_SOURCE}/hostlayer/src/mx.cpp
@@ -15,25 +14,18 @@ target_compile_options(hostlayer_${FUZZ_WIDTH} PRIVATE -O1 -g ${PIXELGRAPH_FP_FL
                                                        ${PIXELGRAPH_SANITIZE_FLAGS})
 
 function(pixelgraph_fuzz_target name)
-  # The texts the module can end a call with, from its source.
-  set(texts ${PG_FUZZ_GEN}/${name}_texts.inc)
-  add_custom_command(
-    OUTPUT ${texts}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PG_FUZZ_GEN}
-    COMMAND sh -c "\"$0\" --c \"$1\" > \"$2\"" ${PG_SOURCE}/tools/error-texts.sh
-            ${PG_SOURCE}/modules/${name}.cpp ${texts}
-    DEPENDS ${PG_SOURCE}/modules/${name}.cpp ${PG_SOURCE}/tools/error-texts.sh VERBATIM)
   # Module sources are held to the project's warnings by the main build (gcc); clang's own
   # extra warnings there do not stop fuzzing.
-  add_library(fuzz_module_${name} OBJECT ${PG_SOURCE}/modules/${name}.cpp)
+  pixelgraph_kernel_sources(${name} kernel)
+  add_library(fuzz_module_${name} OBJECT ${PG_SOURCE}/modules/${name}.cpp ${kernel})
   target_include_directories(fuzz_module_${name} PRIVATE ${PIXELGRAPH_MODULE_INCLUDES})
   target_link_libraries(fuzz_module_${name} PRIVATE hostlayer_${FUZZ_WIDTH})
   target_compile_options(fuzz_module_${name} PRIVATE -O1 -g ${PIXELGRAPH_FP_FLAGS}
                          ${PIXELGRAPH_SANITIZE_FLAGS} -fsanitize=fuzzer-no-link)
-  add_executable(fuzz_${name} ${PG_SOURCE}/fuzz/fuzz_${name}.cpp ${texts}
+  add_executable(fuzz_${name} ${PG_SOURCE}/fuzz/fuzz_${name}.cpp
                               $<TARGET_OBJECTS:fuzz_module_${name}>)
   target_include_directories(fuzz_${name} PRIVATE ${PIXELGRAPH_MODULE_INCLUDES} ${PG_SOURCE}/fuzz
-                                                  ${PG_SOURCE}/tests/support ${PG_FUZZ_GEN})
+                                                  ${PG_SOURCE}/tests/support)
   target_link_libraries(fuzz_${name} PRIVATE hostlayer_${FUZZ_WIDTH})
   target_compile_options(fuzz_${name} PRIVATE -O2 -g ${PIXELGRAPH_FP_FLAGS} ${PIXELGRAPH_WARNINGS}
                                               ${PIXELGRAPH_SANITIZE_FLAGS})

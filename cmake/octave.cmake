@@ -37,23 +37,49 @@ add_custom_command(
   DEPENDS ${PG_SOURCE}/common/mexversion.cpp ${PG_SOURCE}/common/mexversion.h
   COMMENT "mkoctfile common/mexversion.cpp" VERBATIM)
 
+# _pixelgraph_kernel_objects(NAME DIR CXXFLAGS COMMANDS OBJECTS): the commands that compile the
+# kernel files of module NAME (kernels/NAME.cpp, kernels/NAME_*.cpp) into objects in DIR, and
+# those objects. mkoctfile names an object after its source's file name and leaves it in the
+# current folder, so the kernel, which has the gateway's file name, is compiled on its own.
+function(_pixelgraph_kernel_objects name dir cxxflags commands_var objects_var)
+  pixelgraph_kernel_sources(${name} kernel)
+  set(commands "")
+  set(objects "")
+  foreach(src IN LISTS kernel)
+    get_filename_component(stem ${src} NAME_WE)
+    set(obj ${dir}/kernel_${stem}.o)
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E env CXXFLAGS=${cxxflags} ${MKOCTFILE} -c
+         -I${PG_SOURCE}/kernels -o ${obj} ${src})
+    list(APPEND objects ${obj})
+  endforeach()
+  set(${commands_var} ${commands} PARENT_SCOPE)
+  set(${objects_var} ${objects} PARENT_SCOPE)
+endfunction()
+
 # NAME.mex and its help file beside it (Octave finds a compiled module's help only in a .m file
 # of the same name in the module's own folder). Each module compiles in a folder of its own, as
 # mkoctfile leaves its object files in the current folder.
 function(pixelgraph_octave_module name)
   set(out ${PG_OCTAVE_DIR}/${name}.mex)
+  set(obj ${PG_OCTAVE_DIR}/obj/${name})
+  _pixelgraph_kernel_objects(${name} ${obj} ${PG_OCT_CXXFLAGS} compile_kernel kernel_objects)
+  pixelgraph_kernel_sources(${name} kernel)
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PG_OCTAVE_DIR}/obj/${name}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${PG_OCTAVE_DIR}/obj/${name} ${CMAKE_COMMAND} -E env
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${obj}
+    ${compile_kernel}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${obj} ${CMAKE_COMMAND} -E env
             CXXFLAGS=${PG_OCT_CXXFLAGS} LDFLAGS=${PG_OCT_LDFLAGS} ${MKOCTFILE} --mex
-            -I${PG_SOURCE}/common -I${PG_SOURCE}/modules
+            -I${PG_SOURCE}/common -I${PG_SOURCE}/kernels
             -Wl,--version-script=${PG_SOURCE}/common/mex.map -o ${out}
-            ${PG_SOURCE}/modules/${name}.cpp ${PG_MEXVERSION_O}
-    DEPENDS ${PG_SOURCE}/modules/${name}.cpp ${PIXELGRAPH_COMMON_DEPS} ${PG_MEXVERSION_O}
-    COMMENT "mkoctfile --mex modules/${name}.cpp" VERBATIM)
+            ${PG_SOURCE}/modules/${name}.cpp ${kernel_objects} ${PG_MEXVERSION_O}
+    DEPENDS ${PG_SOURCE}/modules/${name}.cpp ${kernel} ${PIXELGRAPH_COMMON_DEPS}
+            ${PG_MEXVERSION_O}
+    COMMENT "mkoctfile --mex modules/${name}.cpp kernels/${name}.cpp" VERBATIM)
+  # To the file's own name: a copy into a folder not made yet would become a file of its name.
   add_custom_command(OUTPUT ${PG_OCTAVE_DIR}/${name}.m
-                     COMMAND ${CMAKE_COMMAND} -E copy ${PG_SOURCE}/toolbox/${name}.m ${PG_OCTAVE_DIR}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${PG_SOURCE}/toolbox/${name}.m
+                             ${PG_OCTAVE_DIR}/${name}.m
                      DEPENDS ${PG_SOURCE}/toolbox/${name}.m VERBATIM)
   set_property(GLOBAL APPEND PROPERTY PIXELGRAPH_OCTAVE_FILES ${out} ${PG_OCTAVE_DIR}/${name}.m)
   add_test(NAME exports_${name}_mex COMMAND ${PG_SOURCE}/tools/check-exports.sh ${out})
@@ -67,7 +93,7 @@ endfunction()
 # no module's mx operations or mexFunction resolve to another module's or to Octave's.
 set(PG_NATIVE_DIR ${CMAKE_BINARY_DIR}/octave-native)
 set(PG_NATIVE_INCLUDES -iquote ${PG_SOURCE}/hostlayer/include -I${PG_SOURCE}/common
-                       -I${PG_SOURCE}/modules -I${PG_SOURCE}/octave)
+                       -I${PG_SOURCE}/kernels -I${PG_SOURCE}/octave)
 # Octave's own headers, which the native form includes, do not compile under -Wshadow and
 # -Wpedantic; the module sources are held to them by every other build.
 set(native_flags ${flags})
@@ -89,18 +115,24 @@ endforeach()
 
 function(pixelgraph_octave_native_module name)
   set(out ${PG_NATIVE_DIR}/${name}.oct)
+  set(obj ${PG_NATIVE_DIR}/obj/${name})
+  _pixelgraph_kernel_objects(${name} ${obj} ${PG_NATIVE_CXXFLAGS} compile_kernel kernel_objects)
+  pixelgraph_kernel_sources(${name} kernel)
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PG_NATIVE_DIR}/obj/${name}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${PG_NATIVE_DIR}/obj/${name} ${CMAKE_COMMAND} -E env
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${obj}
+    ${compile_kernel}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${obj} ${CMAKE_COMMAND} -E env
             CXXFLAGS=${PG_NATIVE_CXXFLAGS} LDFLAGS=${PG_OCT_LDFLAGS} ${MKOCTFILE}
             ${PG_NATIVE_INCLUDES} -DNATIVE_MODULE=${name} -o ${out}
-            ${PG_SOURCE}/octave/entry.cpp ${PG_SOURCE}/modules/${name}.cpp ${PG_NATIVE_HOST}
-    DEPENDS ${PG_SOURCE}/modules/${name}.cpp ${PG_SOURCE}/octave/entry.cpp ${PG_NATIVE_HOST}
-            ${PIXELGRAPH_COMMON_DEPS} ${PG_NATIVE_DEPS}
-    COMMENT "mkoctfile modules/${name}.cpp (native)" VERBATIM)
+            ${PG_SOURCE}/octave/entry.cpp ${PG_SOURCE}/modules/${name}.cpp ${kernel_objects}
+            ${PG_NATIVE_HOST}
+    DEPENDS ${PG_SOURCE}/modules/${name}.cpp ${kernel} ${PG_SOURCE}/octave/entry.cpp
+            ${PG_NATIVE_HOST} ${PIXELGRAPH_COMMON_DEPS} ${PG_NATIVE_DEPS}
+    COMMENT "mkoctfile modules/${name}.cpp kernels/${name}.cpp (native)" VERBATIM)
   add_custom_command(OUTPUT ${PG_NATIVE_DIR}/${name}.m
-                     COMMAND ${CMAKE_COMMAND} -E copy ${PG_SOURCE}/toolbox/${name}.m ${PG_NATIVE_DIR}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${PG_SOURCE}/toolbox/${name}.m
+                             ${PG_NATIVE_DIR}/${name}.m
                      DEPENDS ${PG_SOURCE}/toolbox/${name}.m VERBATIM)
   set_property(GLOBAL APPEND PROPERTY PIXELGRAPH_OCTAVE_FILES ${out} ${PG_NATIVE_DIR}/${name}.m)
   add_test(NAME exports_${name}_oct COMMAND ${PG_SOURCE}/tools/check-oct-exports.sh ${out})
@@ -146,6 +178,9 @@ function(pixelgraph_octave_finish modules)
   endforeach()
   add_custom_target(octave ALL DEPENDS ${files} ${toolbox_files})
   add_dependencies(check_deps octave)
+  # Every copy rule writes a file of its own name (a copy into a folder not made yet would not).
+  add_test(NAME copy_rules COMMAND ${PG_SOURCE}/tests/build/copy-rules.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(copy_rules PROPERTIES LABELS "octave;check")
   set(manifest ${CMAKE_BINARY_DIR}/manifest.txt)
   set(malformed_calls 300)
   if(SANITIZE)
@@ -199,7 +234,8 @@ function(pixelgraph_octave_finish modules)
   set(tarball ${CMAKE_BINARY_DIR}/package/${pkg_name}-${pkg_version}.tar.gz)
   set(sources "")
   foreach(m IN LISTS modules)
-    list(APPEND sources ${PG_SOURCE}/modules/${m}.cpp ${PG_SOURCE}/toolbox/${m}.m)
+    pixelgraph_kernel_sources(${m} kernel)
+    list(APPEND sources ${PG_SOURCE}/modules/${m}.cpp ${kernel} ${PG_SOURCE}/toolbox/${m}.m)
   endforeach()
   add_custom_command(
     OUTPUT ${tarball}
@@ -223,19 +259,20 @@ function(pixelgraph_octave_finish modules)
     DEPENDS ${PG_SOURCE}/bench/hostfloor.cpp VERBATIM)
   add_custom_target(hostfloor DEPENDS ${PG_OCTAVE_DIR}/hostfloor.mex)
 
-  # make bench-native: the kernels of four modules in one native file (each gateway renamed
-  # apart), to time them writing into fresh storage beside the native and the MEX form, which is
+  # make bench-native: the kernels of four modules in one native file (their gateways left
+  # out), to time them writing into fresh storage beside the native and the MEX form, which is
   # copied under other names so that both forms can be called in one process.
   set(bench ${CMAKE_BINARY_DIR}/bench-native)
   file(MAKE_DIRECTORY ${bench}/obj)
-  set(kernels boxreach pathpeak packcols sidescale)
   set(objects "")
   set(compile "")
-  foreach(m IN LISTS kernels)
-    list(APPEND compile COMMAND ${CMAKE_COMMAND} -E env CXXFLAGS=${PG_NATIVE_CXXFLAGS} ${MKOCTFILE}
-         -c ${PG_NATIVE_INCLUDES} -DmexFunction=mexFunction_${m} -o kernel_${m}.o
-         ${PG_SOURCE}/modules/${m}.cpp)
-    list(APPEND objects kernel_${m}.o)
+  set(kernel_sources "")
+  foreach(m boxreach pathpeak packcols sidescale)
+    _pixelgraph_kernel_objects(${m} ${bench}/obj ${PG_NATIVE_CXXFLAGS} commands kernel_objects)
+    pixelgraph_kernel_sources(${m} kernel)
+    list(APPEND compile ${commands})
+    list(APPEND objects ${kernel_objects})
+    list(APPEND kernel_sources ${kernel})
   endforeach()
   set(copies "")
   foreach(m IN LISTS modules)
@@ -251,15 +288,16 @@ function(pixelgraph_octave_finish modules)
             ${PG_NATIVE_HOST}
     ${copies}
     DEPENDS ${PG_SOURCE}/bench/octave/kernellimit.cpp ${PG_SOURCE}/octave/entry.cpp
-            ${PG_NATIVE_HOST} ${files}
+            ${PG_NATIVE_HOST} ${files} ${kernel_sources}
     WORKING_DIRECTORY ${bench}/obj
     COMMENT "bench-native: kernellimit.oct and the MEX form beside it" VERBATIM)
   add_custom_target(bench_native DEPENDS ${bench}/kernellimit.oct)
 
   # Large inputs through the host layer, whose storage comes from calloc (make stress).
   if(boxreach IN_LIST modules)
+    pixelgraph_kernel_sources(boxreach kernel)
     add_executable(stress_resident EXCLUDE_FROM_ALL ${PG_SOURCE}/tests/stress/stress_resident.cpp
-                                                    ${PG_SOURCE}/modules/boxreach.cpp)
+                                                    ${PG_SOURCE}/modules/boxreach.cpp ${kernel})
     target_include_directories(stress_resident PRIVATE ${PIXELGRAPH_MODULE_INCLUDES})
     target_link_libraries(stress_resident PRIVATE hostlayer_int64)
   endif()

@@ -103,9 +103,17 @@ set(PIXELGRAPH_WINE_ENV WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
                         WINEDLLOVERRIDES=mscoree,mshtml=)
 
 # ---- What every module source is compiled with ---------------------------------------------------
-set(PIXELGRAPH_MODULE_INCLUDES ${PG_SOURCE}/common ${PG_SOURCE}/modules)
-file(GLOB PIXELGRAPH_COMMON_DEPS CONFIGURE_DEPENDS ${PG_SOURCE}/common/* ${PG_SOURCE}/modules/*.h
+set(PIXELGRAPH_MODULE_INCLUDES ${PG_SOURCE}/common ${PG_SOURCE}/kernels)
+file(GLOB PIXELGRAPH_COMMON_DEPS CONFIGURE_DEPENDS ${PG_SOURCE}/common/* ${PG_SOURCE}/kernels/*.h
      ${PG_SOURCE}/hostlayer/include/*.h)
+
+# pixelgraph_kernel_sources(NAME VAR): the kernel files of a module, kernels/NAME.cpp and any
+# kernels/NAME_*.cpp (a part of the kernel in a file of its own), which every front end compiles
+# beside the gateway modules/NAME.cpp.
+function(pixelgraph_kernel_sources name var)
+  file(GLOB parts CONFIGURE_DEPENDS ${PG_SOURCE}/kernels/${name}_*.cpp)
+  set(${var} ${PG_SOURCE}/kernels/${name}.cpp ${parts} PARENT_SCOPE)
+endfunction()
 
 if(NOT PG_KIND STREQUAL fuzz)
   add_compile_options(${PIXELGRAPH_WARNINGS} ${PIXELGRAPH_FP_FLAGS})
@@ -142,9 +150,9 @@ else()
       find_package(benchmark REQUIRED)
       add_executable(kernel_bench ${PG_SOURCE}/bench/kernel_bench.cpp
                                   ${PG_SOURCE}/bench/bench_copy.cpp)
-      target_include_directories(kernel_bench PRIVATE ${PIXELGRAPH_MODULE_INCLUDES}
+      target_include_directories(kernel_bench PRIVATE ${PG_SOURCE}/kernels
                                                       ${PG_SOURCE}/tests/support)
-      target_link_libraries(kernel_bench PRIVATE hostlayer_int64 benchmark::benchmark)
+      target_link_libraries(kernel_bench PRIVATE benchmark::benchmark)
     endif()
   endif()
 endif()
@@ -166,12 +174,13 @@ function(_pixelgraph_test_program target)
 endfunction()
 
 # pixelgraph_add_module(NAME FORMS form...): everything this folder builds and checks of a module.
-# Its own files: modules/NAME.cpp (gateway and kernel), tests/NAME_test.cpp, toolbox/NAME.m (the
-# help), tests/octave/test_NAME.m, fuzz/fuzz_NAME.cpp and its corpus, bench/bench_NAME.cpp.
+# Its own files: modules/NAME.cpp (the gateway), kernels/NAME.h and kernels/NAME.cpp (the kernel,
+# its texts and host-free checks), tests/NAME_test.cpp, toolbox/NAME.m (the help),
+# tests/octave/test_NAME.m, fuzz/fuzz_NAME.cpp and its corpus, bench/bench_NAME.cpp.
 function(pixelgraph_add_module name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FORMS")
-  foreach(f modules/${name}.cpp tests/${name}_test.cpp toolbox/${name}.m tests/octave/test_${name}.m
-            fuzz/fuzz_${name}.cpp)
+  foreach(f modules/${name}.cpp kernels/${name}.h kernels/${name}.cpp tests/${name}_test.cpp
+            toolbox/${name}.m tests/octave/test_${name}.m fuzz/fuzz_${name}.cpp)
     if(NOT EXISTS ${PG_SOURCE}/${f})
       message(FATAL_ERROR "module ${name}: ${f} is missing (docs/maintaining.md)")
     endif()
@@ -183,7 +192,8 @@ function(pixelgraph_add_module name)
   endforeach()
   set_property(GLOBAL APPEND PROPERTY PIXELGRAPH_MODULES ${name})
   set_property(GLOBAL PROPERTY PIXELGRAPH_FORMS_${name} ${arg_FORMS})
-  set(src ${PG_SOURCE}/modules/${name}.cpp)
+  pixelgraph_kernel_sources(${name} kernel)
+  set(src ${PG_SOURCE}/modules/${name}.cpp ${kernel})
 
   if(PG_KIND STREQUAL fuzz)
     pixelgraph_fuzz_target(${name})
@@ -226,13 +236,8 @@ function(pixelgraph_add_module name)
   endforeach()
 
   if(TARGET kernel_bench AND EXISTS ${PG_SOURCE}/bench/bench_${name}.cpp)
-    # Every module defines mexFunction; one binary holding all kernels renames them apart.
-    add_library(kernel_${name} OBJECT ${src})
-    target_include_directories(kernel_${name} PRIVATE ${PIXELGRAPH_MODULE_INCLUDES})
-    target_link_libraries(kernel_${name} PRIVATE hostlayer_int64)
-    target_compile_definitions(kernel_${name} PRIVATE mexFunction=mexFunction_${name})
-    target_sources(kernel_bench PRIVATE $<TARGET_OBJECTS:kernel_${name}>
-                                        ${PG_SOURCE}/bench/bench_${name}.cpp)
+    # The kernels alone, without their gateways: no host in the benchmark binary.
+    target_sources(kernel_bench PRIVATE ${kernel} ${PG_SOURCE}/bench/bench_${name}.cpp)
   endif()
 endfunction()
 
@@ -243,9 +248,10 @@ function(pixelgraph_add_test_variant name variant define)
   if(PG_KIND STREQUAL fuzz)
     return()
   endif()
+  pixelgraph_kernel_sources(${name} kernel)
   foreach(w IN LISTS PG_WIDTHS)
     set(t test_${name}_${variant}_${w})
-    _pixelgraph_test_program(${t} ${PG_SOURCE}/modules/${name}.cpp
+    _pixelgraph_test_program(${t} ${PG_SOURCE}/modules/${name}.cpp ${kernel}
                              ${PG_SOURCE}/tests/${name}_test.cpp)
     target_compile_definitions(${t} PRIVATE ${define})
     target_link_libraries(${t} PRIVATE hostlayer_${w} GTest::gtest_main)

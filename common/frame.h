@@ -7,17 +7,13 @@
 #include <limits>
 
 #include "mex.h"
+#include "numbers.h"
 
 namespace frame {
 
-constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
-
-// Truncation toward zero; NaN, infinities and values whose truncation lies outside the signed
-// 32-bit range give -2147483648.
-inline int32_t truncToInt32(double v) {
-  if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
+// The kernels' own (kernels/numbers.h).
+using numbers::kInt32Max;
+using numbers::truncToInt32;
 
 // Row and column counts as exact 64-bit values: hosts with 64-bit sizes may report counts that
 // a 32-bit host never could, and products of them must not wrap.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "boxreach.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "reference.h"
@@ -13,9 +14,7 @@ namespace {
 using fuzz::ArraySpec;
 using fuzz::Call;
 
-const std::vector<std::string> kTexts = {
-#include "boxreach_texts.inc"
-};
+const std::vector<std::string> kTexts = fuzz::textList(boxreachTexts);
 
 enum { inR, inSamp1, inSamp2 };
 

@@ -14,6 +14,7 @@
 #include "fuzz_input.h"
 #include "hostlayer.h"
 #include "sparse_layout.h"
+#include "texts.h"
 
 namespace fuzz {
 
@@ -79,6 +80,13 @@ inline Outcome run(const Call& c, hostlayer::MexEntry entry) {
   o.creations = hostlayer::creationCount();
   count(o.result);
   return o;
+}
+
+// A module's texts (kernels/NAME.cpp), those it may end a call with.
+inline std::vector<std::string> textList(const KernelText* table) {
+  std::vector<std::string> texts;
+  for (const KernelText* t = table; t->name; ++t) texts.push_back(t->text);
+  return texts;
 }
 
 inline bool listed(const std::string& text, const std::vector<std::string>& texts) {

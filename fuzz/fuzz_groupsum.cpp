@@ -7,6 +7,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "groupsum.h"
 #include "reference.h"
 
 namespace {
@@ -14,9 +15,7 @@ namespace {
 using fuzz::ArraySpec;
 using fuzz::Call;
 
-const std::vector<std::string> kTexts = {
-#include "groupsum_texts.inc"
-};
+const std::vector<std::string> kTexts = fuzz::textList(groupsumTexts);
 
 enum { inData, inLabels, inGroupCount };
 

@@ -7,15 +7,14 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "packcols.h"
 
 namespace {
 
 using fuzz::ArraySpec;
 using fuzz::Call;
 
-const std::vector<std::string> kTexts = {
-#include "packcols_texts.inc"
-};
+const std::vector<std::string> kTexts = fuzz::textList(packcolsTexts);
 
 enum { inRowIndex, inColStart, inValues, inRowCount };
 

@@ -9,6 +9,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "packsym.h"
 #include "reference.h"
 
 namespace {
@@ -16,9 +17,7 @@ namespace {
 using fuzz::ArraySpec;
 using fuzz::Call;
 
-const std::vector<std::string> kTexts = {
-#include "packsym_texts.inc"
-};
+const std::vector<std::string> kTexts = fuzz::textList(packsymTexts);
 
 enum { inRowIndex, inColStart, inValues };
 

@@ -6,6 +6,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "pathpeak.h"
 #include "reference.h"
 
 namespace {
@@ -13,9 +14,7 @@ namespace {
 using fuzz::ArraySpec;
 using fuzz::Call;
 
-const std::vector<std::string> kTexts = {
-#include "pathpeak_texts.inc"
-};
+const std::vector<std::string> kTexts = fuzz::textList(pathpeakTexts);
 
 enum { inValueMap, inSecondMap, inPairIndex, inPairStart, inMask };
 

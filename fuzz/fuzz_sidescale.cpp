@@ -9,15 +9,14 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "sidescale.h"
 
 namespace {
 
 using fuzz::ArraySpec;
 using fuzz::Call;
 
-const std::vector<std::string> kTexts = {
-#include "sidescale_texts.inc"
-};
+const std::vector<std::string> kTexts = fuzz::textList(sidescaleTexts);
 
 enum { inS, inRowFactor, inColFactor };
 

@@ -14,15 +14,14 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "symscale.h"
 
 namespace {
 
 using fuzz::ArraySpec;
 using fuzz::Call;
 
-const std::vector<std::string> kTexts = {
-#include "symscale_texts.inc"
-};
+const std::vector<std::string> kTexts = fuzz::textList(symscaleTexts);
 
 enum { inW, inS };
 

@@ -1,8 +1,9 @@
 """Builds pixelgraph and its extension pixelgraph._core.
 
-The extension is compiled from the modules' own sources with the project's flags (C++17, no
-fused multiply-add, SSE2 arithmetic on 32-bit x86): from ../modules, ../common and the host
-layer's mex.h in a checkout, or from the copy under _project/ that `sdist` puts into the archive.
+The extension is the binding (src/binding.cpp) compiled with every kernel of the project
+(kernels/*.cpp, host-free: no gateway, no host header) and the project's flags (C++17, no fused
+multiply-add, SSE2 arithmetic on 32-bit x86): from ../kernels in a checkout, or from the copy
+under _project/ that `sdist` puts into the archive.
 PIXELGRAPH_BUILD_JOBS sets how many files compile at once (default 1); PIXELGRAPH_WERROR=1 makes
 warnings errors, as the project's own build does.
 """
@@ -18,21 +19,13 @@ from setuptools import setup
 from setuptools.command.sdist import sdist
 
 HERE = Path(__file__).resolve().parent
-# The project's files that the extension is built from, relative to the project's root.
-PROJECT_FILES = [
-    "package/DESCRIPTION",
-    "common/frame.h",
-    "hostlayer/include/mex.h",
-    "modules/kernels.h",
-    "modules/boxreach.cpp",
-    "modules/pathpeak.cpp",
-    "modules/packcols.cpp",
-    "modules/sidescale.cpp",
-    "modules/groupsum.cpp",
-    "modules/packsym.cpp",
-    "modules/symscale.cpp",
-]
-ROOT = ".." if (HERE.parent / "modules" / "kernels.h").is_file() else "_project"
+ROOT = ".." if (HERE.parent / "kernels").is_dir() else "_project"
+# The project's files that the extension is built from, relative to the project's root: every
+# kernel and its header, found rather than listed.
+KERNELS = sorted(
+    str(p.relative_to(HERE / ROOT)) for p in (HERE / ROOT / "kernels").glob("*.[ch]*")
+)
+PROJECT_FILES = ["package/DESCRIPTION"] + KERNELS
 
 
 def version():
@@ -61,6 +54,8 @@ class sdist_with_sources(sdist):
     """Puts the project's files the extension needs into the archive, under _project/."""
 
     def make_release_tree(self, base_dir, files):
+        # The kernels of a checkout (../kernels) go under _project/, not beside the package.
+        files = [f for f in files if not f.startswith("..")]
         super().make_release_tree(base_dir, files)
         for name in PROJECT_FILES:
             target = Path(base_dir) / "_project" / name
@@ -68,25 +63,12 @@ class sdist_with_sources(sdist):
             shutil.copyfile(HERE / ROOT / name, target)
 
 
-sources = ["src/binding.cpp", "src/nohost.cpp"] + [
-    f"src/module_{m}.cpp"
-    for m in (
-        "boxreach",
-        "pathpeak",
-        "packcols",
-        "sidescale32",
-        "sidescale64",
-        "groupsum",
-        "packsym",
-        "symscale",
-    )
-]
+sources = ["src/binding.cpp"] + [f"{ROOT}/{name}" for name in KERNELS if name.endswith(".cpp")]
 core = Pybind11Extension(
     "pixelgraph._core",
     sources,
-    include_dirs=["src", f"{ROOT}/modules", f"{ROOT}/common", f"{ROOT}/hostlayer/include"],
-    depends=[f"{ROOT}/{name}" for name in PROJECT_FILES]
-    + [str(p.relative_to(HERE)) for p in sorted((HERE / "src").glob("*.[hi]*"))],
+    include_dirs=["src", f"{ROOT}/kernels"],
+    depends=[f"{ROOT}/{name}" for name in PROJECT_FILES if not name.endswith(".cpp")],
     extra_compile_args=compile_flags(),
     cxx_std=17,
 )

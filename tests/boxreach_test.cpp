@@ -1,11 +1,12 @@
 // boxreach: the kernel on plain arrays and the gateway through the host layer.
+#include "boxreach.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include "kernels.h"
 #include "testutil.h"
 
 using hostlayer::makeDouble;

@@ -1,10 +1,11 @@
 // packcols: the kernel on plain arrays and the gateway through the host layer.
+#include "packcols.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include "kernels.h"
 #include "testutil.h"
 
 using hostlayer::makeDouble;

@@ -1,5 +1,7 @@
 // packsym: the kernel steps on plain arrays and the gateway through the host layer. Results are
 // compared bit for bit with (W + W') / 2 worked out entry by entry as Octave's sparse sum does it.
+#include "packsym.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "kernels.h"
 #include "testutil.h"
 
 using hostlayer::irOf;

@@ -1,4 +1,6 @@
 // pathpeak: the kernel on plain arrays and the gateway through the host layer.
+#include "pathpeak.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "frame.h"
-#include "kernels.h"
 #include "testutil.h"
 
 using hostlayer::makeDouble;

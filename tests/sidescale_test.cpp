@@ -1,10 +1,11 @@
 // sidescale: the kernel on plain arrays and the gateway through the host layer.
+#include "sidescale.h"
+
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "kernels.h"
 #include "testutil.h"
 
 using hostlayer::imagOf;

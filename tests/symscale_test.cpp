@@ -1,4 +1,6 @@
 // symscale: the kernels on plain arrays and the gateway through the host layer.
+#include "symscale.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "kernels.h"
 #include "testutil.h"
 
 using hostlayer::irOf;

@@ -1,9 +1,10 @@
 function built = build_modules(outdir, option)
 %BUILD_MODULES  Compile the modules with mex for this host.
 %   BUILD_MODULES compiles every module source in the folder modules/ next to
-%   this folder (modules/NAME.cpp with common/mexversion.cpp) into a MEX file
-%   in this folder, beside the module's help file, so that after
-%   addpath(this folder) both NAME(...) and HELP NAME work.
+%   this folder (the gateway modules/NAME.cpp with its kernel, kernels/NAME.cpp
+%   and any kernels/NAME_*.cpp, and common/mexversion.cpp) into a MEX file in
+%   this folder, beside the module's help file, so that after addpath(this
+%   folder) both NAME(...) and HELP NAME work.
 %   BUILD_MODULES(OUTDIR) writes the MEX files to OUTDIR instead and copies
 %   each module's help file and the self-test PIXELGRAPH_SELFTEST there too.
 %   BUILD_MODULES(OUTDIR, 'verbose') also shows the compiler commands; pass
@@ -66,7 +67,7 @@ function built = build_modules(outdir, option)
     end
   end
   outdir = absolutePath(outdir);
-  includes = {['-I' fullfile(root, 'common')], ['-I' fullfile(root, 'modules')]};
+  includes = {['-I' fullfile(root, 'common')], ['-I' fullfile(root, 'kernels')]};
   if verbose
     flags{end + 1} = '-v';
   end
@@ -79,22 +80,29 @@ function built = build_modules(outdir, option)
     source = fullfile(root, 'modules', sources(k).name);
     target = fullfile(outdir, [name '.' mexext()]);
     back = pwd();
-    if isOctave
-      % mkoctfile quotes the paths it is given but not its output file: a bare file name in the
-      % output folder works whatever that folder is called.
-      args = [flags, includes, {'-o', [name '.' mexext()], source, versionSource}];
-      cd(outdir);
-    else
-      args = [flags, includes, {'-outdir', outdir, '-output', name, source, versionSource}];
-    end
+    objdir = tempname();
     try
+      % The kernel first, on its own: mex names an object after its source's file name, which
+      % the kernel shares with the gateway.
+      objects = compileKernel(root, name, objdir, flags, includes, isOctave);
+      if isOctave
+        % mkoctfile quotes the paths it is given but not its output file: a bare file name in
+        % the output folder works whatever that folder is called.
+        args = [flags, includes, {'-o', [name '.' mexext()], source}, objects, {versionSource}];
+        cd(outdir);
+      else
+        args = [flags, includes, {'-outdir', outdir, '-output', name, source}, objects, ...
+                {versionSource}];
+      end
       mex(args{:});
     catch err
       cd(back);
+      removeFolder(objdir);
       restoreEnvironment(restore);
       error('build_modules:failed', 'build_modules: building %s failed: %s', name, err.message);
     end
     cd(back);
+    removeFolder(objdir);
     helpFile = fullfile(here, [name '.m']);
     if ~strcmp(outdir, absolutePath(here)) && exist(helpFile, 'file')
       copyfile(helpFile, outdir);
@@ -113,6 +121,57 @@ function built = build_modules(outdir, option)
   fprintf('build_modules: pixelgraph_selftest runs the documented examples of every module\n');
   if nargout == 0
     clear built;
+  end
+end
+
+function objects = compileKernel(root, name, objdir, flags, includes, isOctave)
+  % The objects of the kernel files of module name (kernels/NAME.cpp, kernels/NAME_*.cpp), in
+  % the folder objdir.
+  found = [dir(fullfile(root, 'kernels', [name '.cpp'])); ...
+           dir(fullfile(root, 'kernels', [name '_*.cpp']))];
+  objects = {};
+  if isempty(found)
+    return;
+  end
+  mkdir(objdir);
+  ext = '.o';
+  if ~isOctave && ispc()
+    ext = '.obj';
+  end
+  % The link flags are left out: this step only compiles.
+  compileFlags = flags(cellfun(@isempty, regexp(flags, '^(-Wl,|LINKEXPORT|LDFLAGS)', 'once')));
+  back = pwd();
+  for k = 1:numel(found)
+    source = fullfile(root, 'kernels', found(k).name);
+    stem = found(k).name(1:end - 4);
+    if isOctave
+      cd(objdir);
+      args = [compileFlags, includes, {'-c', source, '-o', [stem ext]}];
+    else
+      args = [compileFlags, includes, {'-c', '-outdir', objdir, source}];
+    end
+    try
+      mex(args{:});
+    catch err
+      cd(back);
+      rethrow(err);
+    end
+    cd(back);
+    objects{end + 1} = fullfile(objdir, [stem ext]);
+  end
+end
+
+function removeFolder(folder)
+  if ~exist(folder, 'dir')
+    return;
+  end
+  if exist('OCTAVE_VERSION', 'builtin') ~= 0
+    % Octave asks before removing a folder with its contents unless told not to.
+    confirm = confirm_recursive_rmdir(false);
+    rmdir(folder, 's');
+    confirm_recursive_rmdir(confirm);
+  else
+    rmdir(folder, 's');
   end
 end
 

@@ -13,17 +13,21 @@ modules=$(awk -F '\t' '$1 == "module" { print $2 }' "$manifest")
 dir=$(dirname "$tarball")
 stage=$dir/stage/$name-$version
 rm -rf "$dir/stage"
-mkdir -p "$stage/inst" "$stage/src/common" "$stage/src/modules" "$stage/src/octave" \
-  "$stage/src/hostlayer/include"
+mkdir -p "$stage/inst" "$stage/src/common" "$stage/src/modules" "$stage/src/kernels" \
+  "$stage/src/octave" "$stage/src/hostlayer/include"
 cp "$root/package/DESCRIPTION" "$root/package/COPYING" "$root/NEWS" "$stage/"
 cp "$root/package/src/Makefile" "$stage/src/"
 # The native form: the modules over the mx operations of octave/, with our mex.h.
 cp "$root"/common/*.h "$stage/src/common/"
 cp "$root"/octave/*.cpp "$root"/octave/*.h "$stage/src/octave/"
 cp "$root/hostlayer/include/mex.h" "$stage/src/hostlayer/include/"
-cp "$root"/modules/*.h "$stage/src/modules/"
+cp "$root"/kernels/*.h "$stage/src/kernels/"
 for m in $modules; do
   cp "$root/modules/$m.cpp" "$stage/src/modules/"
+  # The module's kernel: kernels/NAME.cpp and any kernels/NAME_*.cpp.
+  for k in "$root/kernels/$m.cpp" "$root/kernels/${m}"_*.cpp; do
+    if [ -e "$k" ]; then cp "$k" "$stage/src/kernels/"; fi
+  done
   cp "$root/toolbox/$m.m" "$stage/inst/"
 done
 # The functions over the modules and what they share (toolbox/private), the self-test, and

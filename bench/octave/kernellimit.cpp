@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "kernels.h"
+#include "boxreach.h"
 #include "mex.h"
+#include "packcols.h"
+#include "pathpeak.h"
+#include "sidescale.h"
 
 extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray* inArgs[]) {
   (void)nOut;
@@ -29,17 +32,17 @@ extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray
                    static_cast<uint32_t*>(mxGetData(outArgs[1])));
   } else if (kind == 2) {
     const mxArray* map = inArgs[1];
-    const int64_t pairs = static_cast<int64_t>(mxGetNumberOfElements(inArgs[2]));
+    const int64_t pairs = static_cast<int64_t>(mxGetM(inArgs[2]) * mxGetN(inArgs[2]));
     // Not zeroed: every entry of a pattern boxreach made is written.
     outArgs[0] = mxCreateNumericMatrix(pairs, 1, mxDOUBLE_CLASS, mxREAL);
     pathpeakKernel(static_cast<int32_t>(mxGetM(map)),
-                   static_cast<int32_t>(mxGetNumberOfElements(map)), mxGetPr(map),
+                   static_cast<int32_t>(mxGetM(map) * mxGetN(map)), mxGetPr(map),
                    static_cast<const uint32_t*>(mxGetData(inArgs[2])),
                    static_cast<const uint32_t*>(mxGetData(inArgs[3])), nullptr, mxGetPr(outArgs[0]),
                    static_cast<int32_t>(pairs));
   } else if (kind == 3) {
-    const int64_t entries = static_cast<int64_t>(mxGetNumberOfElements(inArgs[1]));
-    const int64_t cols = static_cast<int64_t>(mxGetNumberOfElements(inArgs[2])) - 1;
+    const int64_t entries = static_cast<int64_t>(mxGetM(inArgs[1]) * mxGetN(inArgs[1]));
+    const int64_t cols = static_cast<int64_t>(mxGetM(inArgs[2]) * mxGetN(inArgs[2])) - 1;
     mxArray* s = mxCreateSparse(static_cast<mwSize>(mxGetScalar(inArgs[4])), cols, entries, mxREAL);
     outArgs[0] = s;
     packcolsKernel(static_cast<const uint32_t*>(mxGetData(inArgs[1])),

@@ -1,8 +1,8 @@
 // pixelgraph._core: the modules' kernels for NumPy arrays. The Python layer (pixelgraph/*.py)
 // checks and converts the arguments; the functions here take flat, contiguous arrays of the
 // right types in the kernels' column-major numbering, check what only a pass over the data can
-// show, create the outputs and run the kernels with the interpreter's lock released.
-#define HOSTLAYER_INDEX_INT32
+// show, create the outputs and run the kernels (kernels/, compiled beside this file) with the
+// interpreter's lock released.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -16,15 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
-#include "kernels.h"
-#include "modules.h"
+#include "boxreach.h"
+#include "groupsum.h"
+#include "numbers.h"
+#include "packcols.h"
+#include "packsym.h"
+#include "pathpeak.h"
+#include "sidescale.h"
+#include "symscale.h"
+#include "texts.h"
 
 namespace py = pybind11;
 
 namespace {
-
-using pixelgraph::Texts;
 
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 
@@ -33,19 +37,6 @@ const char* const kStartsMismatch =
     "pair_start does not hold the list lengths of these arguments for these lines";
 const char* const kOutTooShort = "the output is shorter than the entries it must hold";
 const char* const kWeightsSize = "out_weight should hold one weight per entry of pair_index";
-
-const char* textOf(const Texts& texts, const char* name) {
-  for (const auto& t : texts)
-    if (std::strcmp(t.first, name) == 0) return t.second;
-  throw std::logic_error(std::string("no module text ") + name);
-}
-
-// A module's texts, taken from its source once.
-template <Texts (*Get)()>
-const Texts& textsOf() {
-  static const Texts texts = Get();
-  return texts;
-}
 
 // MemoryError with a module's text, for work storage that could not be had.
 [[noreturn]] void throwMemoryError(const char* text) {
@@ -103,48 +94,16 @@ Grid gridOf(int32_t rowRadius, int32_t colRadius, int64_t rows, int64_t cols,
           optional<double>(mask2, rows * cols, "mask2")};
 }
 
-// The first and the end of the window's lines around line j of a grid of n lines, radius r.
+// The first of the window's lines around line j of a grid, radius r.
 inline int64_t windowFirst(int64_t j, int64_t r) { return std::max<int64_t>(0, j - r); }
-inline int64_t windowEnd(int64_t j, int64_t r, int64_t n) { return std::min(n, j + r + 1); }
 
-// The length of the list of every pixel of the columns [first, stop), in pixel order, as the
-// kernel would make it, without making it: the admitted pixels of the window, counted from a
-// table of running counts over the columns that the windows reach.
-std::vector<int64_t> listLengths(const Grid& g, int64_t first, int64_t stop) {
-  const int64_t m = g.rows, n = g.cols, a = g.rowRadius, b = g.colRadius;
-  std::vector<int64_t> lengths(static_cast<size_t>(m * (stop - first)), 0);
-  const int64_t g0 = windowFirst(first, b), g1 = std::min(n, stop + b);
-  // admitted[(j - g0) * (m + 1) + i]: admitted pixels of rows below i in columns g0 to j - 1,
-  // with one more column of them at j - g0 + 1.
-  std::vector<int64_t> table;
-  if (g.mask2) {
-    table.assign(static_cast<size_t>((m + 1) * (g1 - g0 + 1)), 0);
-    for (int64_t j = g0; j < g1; ++j) {
-      const int64_t* before = &table[static_cast<size_t>((j - g0) * (m + 1))];
-      int64_t* after = &table[static_cast<size_t>((j - g0 + 1) * (m + 1))];
-      int64_t inColumn = 0;
-      for (int64_t i = 0; i < m; ++i) {
-        after[i] = before[i] + inColumn;
-        inColumn += g.mask2[j * m + i] != 0;
-      }
-      after[m] = before[m] + inColumn;
-    }
-  }
-  for (int64_t j = first; j < stop; ++j) {
-    const int64_t j0 = windowFirst(j, b), j1 = windowEnd(j, b, n);
-    for (int64_t i = 0; i < m; ++i) {
-      const int64_t p = j * m + i;
-      if (g.mask1 && g.mask1[p] == 0) continue;
-      const int64_t i0 = windowFirst(i, a), i1 = windowEnd(i, a, m);
-      int64_t length = (i1 - i0) * (j1 - j0);
-      if (g.mask2) {
-        const int64_t* left = &table[static_cast<size_t>((j0 - g0) * (m + 1))];
-        const int64_t* right = &table[static_cast<size_t>((j1 - g0) * (m + 1))];
-        length = (right[i1] - left[i1]) - (right[i0] - left[i0]);
-      }
-      lengths[static_cast<size_t>(p - first * m)] = length;
-    }
-  }
+// The length of the list of every pixel of the lines [first, stop), in pixel order, as the kernel
+// makes them (boxreachListLengths).
+std::vector<uint32_t> listLengths(const Grid& g, int64_t first, int64_t stop) {
+  std::vector<uint32_t> lengths(static_cast<size_t>(g.rows * (stop - first)));
+  boxreachListLengths(g.rowRadius, g.colRadius, static_cast<int32_t>(g.rows),
+                      static_cast<int32_t>(g.cols), static_cast<int32_t>(first),
+                      static_cast<int32_t>(stop), g.mask1, g.mask2, lengths.data());
   return lengths;
 }
 
@@ -155,18 +114,9 @@ py::tuple boxreach(int32_t rowRadius, int32_t colRadius, int64_t rows, int64_t c
   int64_t capacity = 0;
   {
     py::gil_scoped_release unlocked;
-    // Each side clipped to 2^31 - 1, more than P: the product cannot overflow.
-    const int64_t window = std::min<int64_t>(2 * int64_t(rowRadius) + 1, kInt32Max) *
-                           std::min<int64_t>(2 * int64_t(colRadius) + 1, kInt32Max);
-    const int64_t windowBound = std::min(window, pixels);
-    const int64_t active = g.mask1 ? pixelgraph::boxreachCountNonzero(g.mask1, pixels) : pixels;
-    const int64_t admitted = g.mask2 ? pixelgraph::boxreachCountNonzero(g.mask2, pixels) : pixels;
-    // Only active pixels have lists, none longer than the window or than the admitted pixels;
-    // an admitted pixel lies in no more windows than a window holds.
-    capacity = std::min(active * std::min(windowBound, admitted), admitted * windowBound);
+    capacity = boxreachPairCapacity(rowRadius, colRadius, pixels, g.mask1, g.mask2);
   }
-  if (capacity > kInt32Max)
-    throw py::value_error(textOf(textsOf<pixelgraph::boxreachTexts>(), "kNoSpace"));
+  if (capacity > kInt32Max) throw py::value_error(boxreachText::kNoSpace);
   py::array_t<int32_t> index(static_cast<py::ssize_t>(capacity));
   py::array_t<int32_t> start(static_cast<py::ssize_t>(pixels + 1));
   auto* indexData = reinterpret_cast<uint32_t*>(index.mutable_data());
@@ -193,7 +143,7 @@ py::array_t<int32_t> boxreachStarts(int32_t rowRadius, int32_t colRadius, int64_
   bool fits = true;
   {
     py::gil_scoped_release unlocked;
-    const std::vector<int64_t> lengths = listLengths(g, 0, g.cols);
+    const std::vector<uint32_t> lengths = listLengths(g, 0, g.cols);
     int64_t total = 0;
     out[0] = 0;
     for (size_t p = 0; p < lengths.size() && fits; ++p) {
@@ -202,7 +152,7 @@ py::array_t<int32_t> boxreachStarts(int32_t rowRadius, int32_t colRadius, int64_
       out[p + 1] = static_cast<int32_t>(total);
     }
   }
-  if (!fits) throw py::value_error(textOf(textsOf<pixelgraph::boxreachTexts>(), "kNoSpace"));
+  if (!fits) throw py::value_error(boxreachText::kNoSpace);
   return start;
 }
 
@@ -223,7 +173,7 @@ void boxreachInto(int32_t rowRadius, int32_t colRadius, int64_t rows, int64_t co
     py::gil_scoped_release unlocked;
     // The lines' lists must lie where pair_start puts them, within the output, before anything
     // is written.
-    const std::vector<int64_t> lengths = listLengths(g, first, stop);
+    const std::vector<uint32_t> lengths = listLengths(g, first, stop);
     const int64_t p0 = first * m;
     const int64_t offset = start[p0];
     int64_t expected = offset;
@@ -258,10 +208,8 @@ void boxreachInto(int32_t rowRadius, int32_t colRadius, int64_t rows, int64_t co
 // ---- pathpeak ------------------------------------------------------------------------------
 
 void throwPatternFault(int fault) {
-  if (fault == kPatternRangeBeyondList)
-    throw py::value_error(textOf(textsOf<pixelgraph::pathpeakTexts>(), "kRangeBeyondList"));
-  if (fault == kPatternEntryBeyondGrid)
-    throw py::value_error(textOf(textsOf<pixelgraph::pathpeakTexts>(), "kEntryBeyondGrid"));
+  if (fault == kPatternRangeBeyondList) throw py::value_error(pathpeakText::kRangeBeyondList);
+  if (fault == kPatternEntryBeyondGrid) throw py::value_error(pathpeakText::kEntryBeyondGrid);
 }
 
 // The pattern that the kernels read while the interpreter's lock is released, when another
@@ -324,7 +272,7 @@ py::array pathpeak(int64_t rows, const py::array& valueMap, const py::array& pai
   };
   if (pairs > kInt32Max) {
     refusePattern();
-    throw py::value_error(textOf(textsOf<pixelgraph::pathpeakTexts>(), "kNoMemory"));
+    throw py::value_error(pathpeakText::kNoMemory);
   }
   PatternCopy pattern;
   bool covered = false, copied = true;
@@ -345,7 +293,7 @@ py::array pathpeak(int64_t rows, const py::array& valueMap, const py::array& pai
   }
   if (!copied) {
     refusePattern();
-    throwMemoryError(textOf(textsOf<pixelgraph::pathpeakTexts>(), "kNoMemory"));
+    throwMemoryError(pathpeakText::kNoMemory);
   }
   py::array weight;
   try {
@@ -381,8 +329,7 @@ void pathpeakInto(int64_t rows, int64_t first, int64_t stop, const py::array& va
   const int64_t pairs = pairIndex.size();
   if (outWeight.size() != pairs) throw py::value_error(kWeightsSize);
   double* out = writable<double>(outWeight, pairs, "out_weight");
-  if (pairs > kInt32Max)
-    throw py::value_error(textOf(textsOf<pixelgraph::pathpeakTexts>(), "kNoMemory"));
+  if (pairs > kInt32Max) throw py::value_error(pathpeakText::kNoMemory);
   int fault = kPatternSound;
   bool copied = true;
   {
@@ -402,7 +349,7 @@ void pathpeakInto(int64_t rows, int64_t first, int64_t stop, const py::array& va
       copied = false;
     }
   }
-  if (!copied) throwMemoryError(textOf(textsOf<pixelgraph::pathpeakTexts>(), "kNoMemory"));
+  if (!copied) throwMemoryError(pathpeakText::kNoMemory);
   throwPatternFault(fault);
 }
 
@@ -415,7 +362,7 @@ py::object packcolsFault(const py::array& rowIndex, const py::array& colStart, i
   const char* fault = nullptr;
   {
     py::gil_scoped_release unlocked;
-    fault = pixelgraph::packcolsListFault(rows, starts, colCount, nonzeroCount, rowCount);
+    fault = packcolsListFault(rows, starts, colCount, nonzeroCount, rowCount);
   }
   if (!fault) return py::none();
   return py::str(fault);
@@ -428,7 +375,7 @@ py::tuple packcolsCopy(const py::array& rowIndex, const py::array& colStart,
   const auto* starts = reinterpret_cast<const uint32_t*>(readable<int32_t>(colStart, 1, "col"));
   const double* data = readable<double>(values, nonzeroCount, "values");
   if (nonzeroCount > kInt32Max || colCount > kInt32Max)
-    throw py::value_error(textOf(textsOf<pixelgraph::packcolsTexts>(), "kNoMemory"));
+    throw py::value_error(packcolsText::kNoMemory);
   py::array_t<double> outValues(static_cast<py::ssize_t>(nonzeroCount));
   py::array_t<int32_t> outRows(static_cast<py::ssize_t>(nonzeroCount));
   py::array_t<int32_t> outStarts(static_cast<py::ssize_t>(colCount + 1));
@@ -453,14 +400,13 @@ py::tuple sidescaleWith(const py::array& indptr, const py::array& indices, const
   const Index* sRowIndex = readable<Index>(indices, 0, "indices");
   const bool complex = py::isinstance<py::array_t<std::complex<double>>>(data);
   const int64_t capacity = std::min<int64_t>(indices.size(), data.size());
-  if (cols > kInt32Max)
-    throw py::value_error(textOf(textsOf<pixelgraph::sidescaleTexts>(), "kTooManyColumns"));
+  if (cols > kInt32Max) throw py::value_error(sidescaleText::kTooManyColumns);
   bool sound = false;
   {
     py::gil_scoped_release unlocked;
-    sound = pixelgraph::sidescaleColumnStartsHold(sColStart, cols, capacity);
+    sound = sidescaleColumnStartsHold(sColStart, cols, capacity);
   }
-  if (!sound) throw py::value_error(textOf(textsOf<pixelgraph::sidescaleTexts>(), "kBrokenLayout"));
+  if (!sound) throw py::value_error(sidescaleText::kBrokenLayout);
   const int64_t entries = static_cast<int64_t>(sColStart[cols]);
   py::array_t<Index> rColStart(static_cast<py::ssize_t>(cols + 1));
   py::array_t<Index> rRowIndex(static_cast<py::ssize_t>(entries));
@@ -475,8 +421,8 @@ py::tuple sidescaleWith(const py::array& indptr, const py::array& indices, const
     const double* sReal = readable<double>(data, entries, "data");
     double* rReal = static_cast<double*>(rData.mutable_data());
     py::gil_scoped_release unlocked;
-    sound = pixelgraph::sidescaleBounded(cols32, sColStart, sRowIndex, sReal, nullptr, rowFactor,
-                                         colFactor, rStarts, rRows, rReal, nullptr, rowBound);
+    sound = sidescaleKernelBounded(cols32, sColStart, sRowIndex, sReal, nullptr, rowFactor,
+                                   colFactor, rStarts, rRows, rReal, nullptr, rowBound);
   } else {
     // The kernel takes the real and the imaginary parts apart: they are split into temporary
     // arrays and joined again.
@@ -490,11 +436,11 @@ py::tuple sidescaleWith(const py::array& indptr, const py::array& indices, const
       sRe[k] = s[k].real();
       sIm[k] = s[k].imag();
     }
-    sound = pixelgraph::sidescaleBounded(cols32, sColStart, sRowIndex, sRe, sIm, rowFactor,
-                                         colFactor, rStarts, rRows, rRe, rIm, rowBound);
+    sound = sidescaleKernelBounded(cols32, sColStart, sRowIndex, sRe, sIm, rowFactor, colFactor,
+                                   rStarts, rRows, rRe, rIm, rowBound);
     for (size_t k = 0; sound && k < e; ++k) r[k] = std::complex<double>(rRe[k], rIm[k]);
   }
-  if (!sound) throw py::value_error(textOf(textsOf<pixelgraph::sidescaleTexts>(), "kBrokenLayout"));
+  if (!sound) throw py::value_error(sidescaleText::kBrokenLayout);
   return py::make_tuple(rData, rRowIndex, rColStart);
 }
 
@@ -587,12 +533,11 @@ py::array groupsum(const py::array& data, const py::array& labels, int64_t group
     py::gil_scoped_release unlocked;
     // Labels are only used when there is a column to add.
     if (cols > 0 && rows > 0)
-      inRange = l.kind == 'd'
-                    ? pixelgraph::groupsumLabelsInRange(static_cast<const double*>(l.data), rows,
-                                                        static_cast<int32_t>(groupCount))
-                    : integerLabelsInRange(l, rows, static_cast<int32_t>(groupCount));
+      inRange = l.kind == 'd' ? groupsumLabelsInRange(static_cast<const double*>(l.data), rows,
+                                                      static_cast<int32_t>(groupCount))
+                              : integerLabelsInRange(l, rows, static_cast<int32_t>(groupCount));
   }
-  if (!inRange) throw py::value_error(textOf(textsOf<pixelgraph::groupsumTexts>(), "kLabelRange"));
+  if (!inRange) throw py::value_error(groupsumText::kLabelRange);
   py::array sums = zeros(py::make_tuple(groupCount, cols), "float64", "F");
   double* out = static_cast<double*>(sums.mutable_data());
   const int32_t g = static_cast<int32_t>(groupCount);
@@ -636,10 +581,9 @@ py::tuple packsym(const py::array& rowIndex, const py::array& colStart, const py
         workMissing = true;
       }
   }
-  if (const char* text = pixelgraph::packsymFaultText(fault)) throw py::value_error(text);
-  if (workMissing) throwMemoryError(textOf(textsOf<pixelgraph::packsymTexts>(), "kNoWorkMemory"));
-  if (entries > kInt32Max)
-    throw py::value_error(textOf(textsOf<pixelgraph::packsymTexts>(), "kTooLarge"));
+  if (const char* text = packsymFaultText(fault)) throw py::value_error(text);
+  if (workMissing) throwMemoryError(packsymText::kNoWorkMemory);
+  if (entries > kInt32Max) throw py::value_error(packsymText::kTooLarge);
   py::array_t<int32_t> outStarts(static_cast<py::ssize_t>(cols + 1));
   py::array_t<int32_t> outRows(static_cast<py::ssize_t>(entries));
   py::array_t<double> outValues(static_cast<py::ssize_t>(entries));
@@ -655,24 +599,16 @@ py::tuple packsym(const py::array& rowIndex, const py::array& colStart, const py
 
 // ---- symscale ------------------------------------------------------------------------------
 
-bool columnStartsHold(const int32_t* colStart, int64_t cols, uint64_t capacity) {
-  return pixelgraph::symscaleColumnStartsHold(colStart, cols, capacity);
-}
-bool columnStartsHold(const int64_t* colStart, int64_t cols, uint64_t capacity) {
-  return pixelgraph::sidescaleColumnStartsHold(colStart, cols, static_cast<int64_t>(capacity));
-}
-
 template <class Index>
 py::tuple symscaleWith(const py::array& indptr, const py::array& indices, const py::array& data,
                        const double* factors, bool wantDegrees) {
   const int64_t n = static_cast<int64_t>(indptr.size()) - 1;
-  if (n > kInt32Max)
-    throw py::value_error(textOf(textsOf<pixelgraph::symscaleTexts>(), "kTooManyColumns"));
+  if (n > kInt32Max) throw py::value_error(symscaleText::kTooManyColumns);
   const Index* colStart = readable<Index>(indptr, 1, "indptr");
   const Index* rowIndex = readable<Index>(indices, 0, "indices");
   const uint64_t capacity = static_cast<uint64_t>(std::min(indices.size(), data.size()));
-  if (!columnStartsHold(colStart, n, capacity))
-    throw py::value_error(textOf(textsOf<pixelgraph::symscaleTexts>(), "kBrokenLayout"));
+  if (!symscaleColumnStartsHold(colStart, n, capacity))
+    throw py::value_error(symscaleText::kBrokenLayout);
   const double* values = readable<double>(data, static_cast<int64_t>(colStart[n]), "data");
   const int64_t entries = static_cast<int64_t>(colStart[n]);
   const int32_t cols = static_cast<int32_t>(n);
@@ -703,21 +639,21 @@ py::tuple symscaleWith(const py::array& indptr, const py::array& indices, const 
         }
         factorWork.resize(static_cast<size_t>(n));
         if (!symscaleDegrees<Index>(cols, colStart, rowIndex, values, degrees))
-          failure = "kBrokenLayout";
+          failure = symscaleText::kBrokenLayout;
         else if (!symscaleFactors(cols, degrees, factorWork.data()))
-          failure = "kBadDegree";
+          failure = symscaleText::kBadDegree;
         factors = factorWork.data();
         degrees = nullptr;  // already summed
       }
       if (!failure &&
           !symscaleKernel<Index>(cols, colStart, rowIndex, values, factors, s, r, o, degrees))
-        failure = "kBrokenLayout";
+        failure = symscaleText::kBrokenLayout;
     } catch (const std::bad_alloc&) {
       workMissing = true;
     }
   }
-  if (workMissing) throwMemoryError(textOf(textsOf<pixelgraph::symscaleTexts>(), "kNoWorkMemory"));
-  if (failure) throw py::value_error(textOf(textsOf<pixelgraph::symscaleTexts>(), failure));
+  if (workMissing) throwMemoryError(symscaleText::kNoWorkMemory);
+  if (failure) throw py::value_error(failure);
   return py::make_tuple(outValues, outRows, outStarts, degreesOut);
 }
 
@@ -741,9 +677,21 @@ void expOfQuotient(py::array& values, double divisor) {
   for (int64_t k = 0; k < count; ++k) v[k] = std::exp(v[k] / divisor);
 }
 
-py::dict asDict(const Texts& texts) {
+// The modules of the binding, each with its texts: the one list of them in the package, which
+// its Python layer reads (_core.texts).
+struct Module {
+  const char* name;
+  const KernelText* texts;
+};
+const Module kModules[] = {
+    {"boxreach", boxreachTexts},   {"pathpeak", pathpeakTexts}, {"packcols", packcolsTexts},
+    {"sidescale", sidescaleTexts}, {"groupsum", groupsumTexts}, {"packsym", packsymTexts},
+    {"symscale", symscaleTexts},
+};
+
+py::dict asDict(const KernelText* texts) {
   py::dict d;
-  for (const auto& t : texts) d[py::str(t.first)] = py::str(t.second);
+  for (const KernelText* t = texts; t->name; ++t) d[py::str(t->name)] = py::str(t->text);
   return d;
 }
 
@@ -752,19 +700,13 @@ py::dict asDict(const Texts& texts) {
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The kernels of pixelgraph's modules; use the functions of the package pixelgraph.";
   py::dict texts;
-  texts["boxreach"] = asDict(textsOf<pixelgraph::boxreachTexts>());
-  texts["pathpeak"] = asDict(textsOf<pixelgraph::pathpeakTexts>());
-  texts["packcols"] = asDict(textsOf<pixelgraph::packcolsTexts>());
-  texts["sidescale"] = asDict(textsOf<pixelgraph::sidescaleTexts>());
-  texts["groupsum"] = asDict(textsOf<pixelgraph::groupsumTexts>());
-  texts["packsym"] = asDict(textsOf<pixelgraph::packsymTexts>());
-  texts["symscale"] = asDict(textsOf<pixelgraph::symscaleTexts>());
+  for (const Module& module : kModules) texts[module.name] = asDict(module.texts);
   m.attr("texts") = texts;
-  m.def("trunc_int32", &frame::truncToInt32);
+  m.def("trunc_int32", &numbers::truncToInt32);
   m.def("count_nonzero", [](const py::array& a) {
     const double* v = readable<double>(a, a.size(), "a");
     py::gil_scoped_release unlocked;
-    return pixelgraph::boxreachCountNonzero(v, a.size());
+    return boxreachCountNonzero(v, a.size());
   });
   m.def("boxreach", &boxreach);
   m.def("boxreach_starts", &boxreachStarts);

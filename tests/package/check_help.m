@@ -74,10 +74,10 @@ for k = 1:numel(modules)
     end
     h = read_help(file);
     [status, out] = system(sprintf('"%s" "%s"', fullfile(root, 'tools', 'error-texts.sh'), ...
-                                   fullfile(root, 'modules', [name '.cpp'])));
+                                   fullfile(root, 'kernels', [name '.h'])));
     texts = strsplit(strtrim(out), "\n");
     if status ~= 0 || isempty(out)
-      error('no error texts found in modules/%s.cpp', name);
+      error('no error texts found in kernels/%s.h', name);
     end
     missing = setdiff(texts, h.errors);
     stale = setdiff(h.errors, texts);

@@ -24,11 +24,17 @@ function tree = copy_tree(work, root, name, modules)
   % A copy of the folders the build script needs, with only the given module sources.
   tree = fullfile(work, name);
   mkdir(fullfile(tree, 'modules'));
+  mkdir(fullfile(tree, 'kernels'));
   copyfile(fullfile(root, 'toolbox'), fullfile(tree, 'toolbox'));
   copyfile(fullfile(root, 'common'), fullfile(tree, 'common'));
-  copyfile(fullfile(root, 'modules', 'kernels.h'), fullfile(tree, 'modules'));
+  copyfile(fullfile(root, 'kernels', '*.h'), fullfile(tree, 'kernels'));
   for k = 1:numel(modules)
     copyfile(fullfile(root, 'modules', [modules{k} '.cpp']), fullfile(tree, 'modules'));
+    kernel = [dir(fullfile(root, 'kernels', [modules{k} '.cpp'])); ...
+              dir(fullfile(root, 'kernels', [modules{k} '_*.cpp']))];
+    for f = 1:numel(kernel)
+      copyfile(fullfile(root, 'kernels', kernel(f).name), fullfile(tree, 'kernels'));
+    end
   end
 end
 
@@ -135,9 +141,10 @@ end
 
 function check_matlab_branch(work, root)
   % The MATLAB side of the script, run here with stand-ins for MATLAB's mex, version and compiler
-  % configuration, in a copy whose test for Octave is turned off: the array API flag of each
-  % release, mex's export scripts replaced by ours, the version script's path quoted for the
-  % shell that mex hands its variables to, the other flags and paths as given.
+  % configuration, in a copy whose test for Octave is turned off: the kernel compiled on its own
+  % into an object, then the gateway linked with it, each with the array API flag of each
+  % release; at the link mex's export scripts replaced by ours, the version script's path quoted
+  % for the shell that mex hands its variables to, the other flags and paths as given.
   global standin_mex_calls standin_version;
   tree = copy_tree(work, root, 'matlab tree', {'sidescale'});
   script = fullfile(tree, 'toolbox', 'build_modules.m');
@@ -161,12 +168,14 @@ function check_matlab_branch(work, root)
               '9.10.0.1602886 (R2021a)', '-R2017b';
               '24.1.0.2537033 (R2024a)', '-R2017b'};
   out = fullfile(work, 'matlab out');
-  expected = {'LINKEXPORT=', 'LINKEXPORTVER=', ...
-              ['LDFLAGS=$LDFLAGS -Wl,--version-script="' fullfile(tree, 'common', 'mex.map') '"'], ...
-              'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off', ...
-              ['-I' fullfile(tree, 'common')], ['-I' fullfile(tree, 'modules')], ...
-              '-outdir', out, '-output', 'sidescale', fullfile(tree, 'modules', 'sidescale.cpp'), ...
-              fullfile(tree, 'common', 'mexversion.cpp')};
+  compile = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off', ...
+             ['-I' fullfile(tree, 'common')], ['-I' fullfile(tree, 'kernels')], '-c', '-outdir'};
+  link = {'LINKEXPORT=', 'LINKEXPORTVER=', ...
+          ['LDFLAGS=$LDFLAGS -Wl,--version-script="' fullfile(tree, 'common', 'mex.map') '"'], ...
+          'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off', ...
+          ['-I' fullfile(tree, 'common')], ['-I' fullfile(tree, 'kernels')], ...
+          '-outdir', out, '-output', 'sidescale', fullfile(tree, 'modules', 'sidescale.cpp'), ...
+          fullfile(tree, 'common', 'mexversion.cpp')};
   shadowing = warning('query', 'Octave:shadowed-function');
   warning('off', 'Octave:shadowed-function');
   addpath(stand);
@@ -176,20 +185,27 @@ function check_matlab_branch(work, root)
       standin_mex_calls = {};
       standin_version = releases{k, 1};
       evalc('build_modules(out);');
-      if numel(standin_mex_calls) ~= 1
+      if numel(standin_mex_calls) ~= 2
         error('MATLAB %s: mex called %d times', releases{k, 1}, numel(standin_mex_calls));
       end
-      args = standin_mex_calls{1};
-      api = args(ismember(args, {'-largeArrayDims', '-compatibleArrayDims', '-R2017b', '-R2018a'}));
-      if ~isequal(api, releases(k, 2))
-        error('MATLAB %s: array API flags "%s", expected "%s"', releases{k, 1}, ...
-              strjoin(api, '" "'), releases{k, 2});
-      end
-      missing = setdiff(expected, args);
-      extra = setdiff(args, [expected, releases(k, 2)]);
-      if ~isempty(missing) || ~isempty(extra)
-        error('MATLAB %s: mex arguments lack "%s"; unexpected "%s"', releases{k, 1}, ...
-              strjoin(missing, '", "'), strjoin(extra, '", "'));
+      % The kernel's object, in the folder the first call compiles into, is linked by the second.
+      first = standin_mex_calls{1};
+      objdir = first{find(strcmp(first, '-outdir')) + 1};
+      kernel = fullfile(tree, 'kernels', 'sidescale.cpp');
+      expected = {[compile, {objdir, kernel}], [link, {fullfile(objdir, 'sidescale.o')}]};
+      for call = 1:2
+        args = standin_mex_calls{call};
+        api = args(ismember(args, {'-largeArrayDims', '-compatibleArrayDims', '-R2017b', '-R2018a'}));
+        if ~isequal(api, releases(k, 2))
+          error('MATLAB %s: array API flags "%s", expected "%s"', releases{k, 1}, ...
+                strjoin(api, '" "'), releases{k, 2});
+        end
+        missing = setdiff(expected{call}, args);
+        extra = setdiff(args, [expected{call}, releases(k, 2)]);
+        if ~isempty(missing) || ~isempty(extra)
+          error('MATLAB %s: mex arguments of call %d lack "%s"; unexpected "%s"', ...
+                releases{k, 1}, call, strjoin(missing, '", "'), strjoin(extra, '", "'));
+        end
       end
     end
   catch err

@@ -1,20 +1,31 @@
-"""The binding raises the modules' own texts: every string of a module's source is one of the
-texts the extension takes from it."""
+"""The package has every module of the build: a function named after it and the texts of its
+kernel (kernels/NAME.h, in their order), which the binding raises."""
+import re
 import subprocess
 
 import pytest
 from conftest import ROOT
 
+import pixelgraph
 from pixelgraph import _core
 
-
-@pytest.mark.parametrize(
-    "module", ["boxreach", "pathpeak", "packcols", "sidescale", "groupsum", "packsym", "symscale"]
+# The modules, as CMakeLists.txt lists them for every host.
+MODULES = re.findall(
+    r"^pixelgraph_add_module\((\w+)", (ROOT / "CMakeLists.txt").read_text(), re.MULTILINE
 )
+
+
+def test_every_module_has_its_texts_and_a_function():
+    assert MODULES
+    assert sorted(_core.texts) == sorted(MODULES)
+    for module in MODULES:
+        assert module in pixelgraph.__all__ and callable(getattr(pixelgraph, module))
+
+
+@pytest.mark.parametrize("module", MODULES)
 def test_every_text_of_the_module(module):
     listed = subprocess.run(
-        ["sh", str(ROOT / "tools" / "error-texts.sh"), str(ROOT / "modules" / f"{module}.cpp")],
+        ["sh", str(ROOT / "tools" / "error-texts.sh"), str(ROOT / "kernels" / f"{module}.h")],
         check=True, capture_output=True, text=True,
     ).stdout.splitlines()
-    texts = sorted(listed)
-    assert texts and texts == sorted(_core.texts[module].values())
+    assert listed and listed == list(_core.texts[module].values())
