@@ -110,13 +110,31 @@ def test_into_refusals():
         pg.pathpeak_into(np.ones((6, 5)), index, start, np.zeros(len(index) + 1), lines=(0, 1))
 
 
+def test_overlapping_lines_from_threads_get_the_grids_numbers():
+    # Calls whose lines overlap write the same entries; each writes the final pixel numbers at
+    # once, so whichever comes last leaves them right.
+    m, n, radius = 160, 120, 2
+    start = pg.boxreach_starts(radius, (m, n))
+    want = pg.boxreach(radius, (m, n))[0]
+    index = np.zeros(start[-1], np.int32)
+    overlapping = [(first, n) for first in range(8)] * 3
+    for _ in range(4):
+        index[:] = 0
+        with ThreadPoolExecutor(THREADS) as pool:
+            list(pool.map(lambda t: pg.boxreach_into(radius, (m, n), start, index, lines=t),
+                          overlapping))
+        assert np.array_equal(index, want)
+
+
 @pytest.mark.parametrize(
     "case, calls, side, block",
-    [("pathpeak", 3000, 48, 256), ("pathpeak_into", 600, 96, 1)],
+    [("pathpeak", 3000, 48, 256), ("pathpeak_into", 600, 96, 1), ("boxreach", 300, 96, 8),
+     ("boxreach_into", 300, 96, 8)],
 )
 def test_inputs_changed_during_a_call_are_never_read_or_written_beyond(case, calls, side, block):
-    # Each call's pattern is read once, as it is checked: a change seen halfway gives a refusal
-    # or other weights, never an entry used beyond the map or a weight written beyond the output.
+    # Each call's pattern is read once, as it is checked, and a list is never written beyond the
+    # room counted for it: a change seen halfway gives a refusal or another result, never a read
+    # or write beyond the arrays.
     # (The change falls between a check and a use in about one call in 300 to 1500: these counts
     # ended the process with a signal nine times in ten before the pattern was copied.)
     script = Path(__file__).with_name("changing_inputs.py")
