@@ -207,42 +207,6 @@ void throwPatternFault(int fault) {
   if (fault == kPatternEntryBeyondGrid) throw py::value_error(pathpeakText::kEntryBeyondGrid);
 }
 
-// The pattern that the kernels read while the interpreter's lock is released, when another
-// thread may change the caller's arrays: a copy of the ranges of the pixels [p0, p1) and of the
-// entries they cover, so that every start and entry is checked and used as read once. The
-// entries are those from the lowest begin of a non-empty range (lo) to the highest end, at most
-// the pattern's; every range is moved down by lo (a start below lo counts as lo, which keeps
-// every empty range empty), and the ranges of all other pixels are empty. A range beyond the
-// entries stays beyond the copy's.
-struct PatternCopy {
-  std::vector<uint32_t> start, index;
-  uint64_t lo = 0;
-  int64_t entries() const { return static_cast<int64_t>(index.size()); }
-};
-
-PatternCopy copyPattern(const uint32_t* start, const uint32_t* index, int64_t pixels, int64_t p0,
-                        int64_t p1, int64_t pairs) {
-  PatternCopy c;
-  c.start.resize(static_cast<size_t>(pixels + 1));
-  uint32_t* s = c.start.data();
-  std::copy(start + p0, start + p1 + 1, s + p0);
-  uint64_t lo = static_cast<uint64_t>(pairs), hi = 0;
-  for (int64_t p = p0; p < p1; ++p)
-    if (s[p] < s[p + 1]) {
-      lo = std::min<uint64_t>(lo, s[p]);
-      hi = std::max<uint64_t>(hi, s[p + 1]);
-    }
-  hi = std::min(hi, static_cast<uint64_t>(pairs));
-  lo = std::min(lo, hi);
-  for (int64_t p = p0; p <= p1; ++p)
-    s[p] = static_cast<uint32_t>(std::max<uint64_t>(s[p], lo) - lo);
-  std::fill(s, s + p0, s[p0]);
-  std::fill(s + p1 + 1, s + pixels + 1, s[p1]);
-  c.index.assign(index + lo, index + hi);
-  c.lo = lo;
-  return c;
-}
-
 py::array pathpeak(int64_t rows, const py::array& valueMap, const py::array& pairIndex,
                    const py::array& pairStart, const py::object& mask) {
   const int64_t pixels = static_cast<int64_t>(pairStart.size()) - 1;
@@ -269,26 +233,16 @@ py::array pathpeak(int64_t rows, const py::array& valueMap, const py::array& pai
     refusePattern();
     throw py::value_error(pathpeakText::kNoMemory);
   }
-  PatternCopy pattern;
-  bool covered = false, copied = true;
+  bool covered = false;
   {
     py::gil_scoped_release unlocked;
-    try {
-      pattern = copyPattern(start, index, pixels, 0, pixels, pairs);
-    } catch (const std::bad_alloc&) {
-      copied = false;
-    }
     // Entries that no range covers weigh 0. When the ranges follow one another from the first
     // entry to the last, as boxreach makes them, the kernel writes every entry, and the output
     // need not be zeroed first (numpy then also backs it with huge pages, which calloc's zeroed
-    // pages are not).
-    const uint32_t* s = pattern.start.data();
-    covered = copied && pattern.lo == 0 && s[0] == 0 && s[pixels] == pairs;
-    for (int64_t p = 0; covered && p < pixels; ++p) covered = s[p] <= s[p + 1];
-  }
-  if (!copied) {
-    refusePattern();
-    throwMemoryError(pathpeakText::kNoMemory);
+    // pages are not). Starts that another thread changes after this may leave entries unwritten:
+    // a wrong result, never a read or write beyond the arrays.
+    covered = start[0] == 0 && start[pixels] == pairs;
+    for (int64_t p = 0; covered && p < pixels; ++p) covered = start[p] <= start[p + 1];
   }
   py::array weight;
   try {
@@ -303,8 +257,7 @@ py::array pathpeak(int64_t rows, const py::array& valueMap, const py::array& pai
   {
     py::gil_scoped_release unlocked;
     fault = pathpeakKernelChecked(static_cast<int32_t>(rows), static_cast<int32_t>(pixels), values,
-                                  pattern.index.data(), pattern.start.data(), labels,
-                                  out + pattern.lo, pattern.entries());
+                                  index, start, labels, out, pairs);
   }
   throwPatternFault(fault);
   return weight;
@@ -326,25 +279,18 @@ void pathpeakInto(int64_t rows, int64_t first, int64_t stop, const py::array& va
   double* out = writable<double>(outWeight, pairs, "out_weight");
   if (pairs > kInt32Max) throw py::value_error(pathpeakText::kNoMemory);
   int fault = kPatternSound;
-  bool copied = true;
   {
     py::gil_scoped_release unlocked;
-    // The pattern as the kernel sees it: the lines' own ranges, every other range empty, read
-    // from a copy, so that the output receives nothing before the whole is known to be sound.
+    // The pattern as the kernel sees it: the lines' own ranges (their starts copied, so read
+    // once), every other range empty. The checked walk uses each entry as it checks it.
     const int64_t p0 = first * rows, p1 = stop * rows;
-    try {
-      const PatternCopy lines = copyPattern(start, index, pixels, p0, p1, pairs);
-      fault = pathpeakPatternFault(static_cast<int32_t>(pixels), lines.index.data(),
-                                   lines.start.data(), lines.entries());
-      if (fault == kPatternSound)
-        pathpeakKernel(static_cast<int32_t>(rows), static_cast<int32_t>(p1), values,
-                       lines.index.data(), lines.start.data(), labels, out + lines.lo,
-                       static_cast<int32_t>(lines.entries()));
-    } catch (const std::bad_alloc&) {
-      copied = false;
-    }
+    std::vector<uint32_t> lineStart(static_cast<size_t>(pixels + 1));
+    std::copy(start + p0, start + p1 + 1, lineStart.begin() + p0);
+    std::fill(lineStart.begin(), lineStart.begin() + p0, lineStart[size_t(p0)]);
+    std::fill(lineStart.begin() + p1 + 1, lineStart.end(), lineStart[size_t(p1)]);
+    fault = pathpeakKernelChecked(static_cast<int32_t>(rows), static_cast<int32_t>(pixels), values,
+                                  index, lineStart.data(), labels, out, pairs);
   }
-  if (!copied) throwMemoryError(pathpeakText::kNoMemory);
   throwPatternFault(fault);
 }
 

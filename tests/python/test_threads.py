@@ -136,7 +136,8 @@ def test_inputs_changed_during_a_call_are_never_read_or_written_beyond(case, cal
     # room counted for it: a change seen halfway gives a refusal or another result, never a read
     # or write beyond the arrays.
     # (The change falls between a check and a use in about one call in 300 to 1500: these counts
-    # ended the process with a signal nine times in ten before the pattern was copied.)
+    # ended the process with a signal nine times in ten while the checked walk read an entry
+    # again after its check, and pathpeak_into checked the whole pattern before weighing it.)
     script = Path(__file__).with_name("changing_inputs.py")
     run = subprocess.run([sys.executable, str(script), case, *map(str, (calls, side, block))],
                          capture_output=True, text=True)
