@@ -53,10 +53,21 @@ int64_t windowLists(int32_t rowRadius, int32_t colRadius, int64_t m, int64_t col
           }
         } else {
           for (int64_t jj = j0; jj < j1; ++jj, base += static_cast<uint32_t>(m)) {
+            if (Bounded && t + run > capacity) {
+              // Near the end of the room: entry by entry (elsewhere the loop below, unchanged).
+              for (uint32_t k = 0; k < run; ++k) {
+                const uint32_t q = base + k;
+                if (samp2[q] != 0) {
+                  if (t >= capacity) return -1;
+                  if (List) pairIndex[t] = q;
+                  ++t;
+                }
+              }
+              continue;
+            }
             for (uint32_t k = 0; k < run; ++k) {
               const uint32_t q = base + k;
               if (samp2[q] != 0) {
-                if (Bounded && t >= capacity) return -1;
                 if (List) pairIndex[t] = q;
                 ++t;
               }
