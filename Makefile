@@ -106,44 +106,24 @@ dist: deps test-release test-linux32 test-win32
 
 # Benchmarks: the kernels (Google Benchmark, plain arrays already in memory) and every module
 # inside Octave against the built-in way and the host floor, written up as bench/results/results.md
-# and results.png (docs/performance.md). Not part of `make test`.
+# and results.png (docs/performance.md). Not part of `make test`. Each step's run, its settings and
+# allocation settings are in bench/run.sh.
 BENCH_OUT := bench/results
-BENCH_REPS ?= 3
-BENCH_MIN_TIME ?= 0.2
-BENCH_FILTER ?= .
 
 bench: deps
 	$(MAKE) bench-python bench-kernels bench-host bench-native bench-symmetric bench-report
 
 bench-kernels:
 	$(call build,release,kernel_bench)
-	@mkdir -p $(BENCH_OUT)
-	$(BUILD)/release/kernel_bench --benchmark_filter='$(BENCH_FILTER)' \
-	  --benchmark_repetitions=$(BENCH_REPS) --benchmark_report_aggregates_only=true \
-	  --benchmark_min_time=$(BENCH_MIN_TIME) \
-	  --benchmark_out=$(BENCH_OUT)/kernels.json --benchmark_out_format=json
+	bench/run.sh kernels $(BUILD)/release $(BENCH_OUT)
 
-# Once with the default allocation and once with huge pages for the whole Octave process.
 bench-host:
 	$(call build,release,octave hostfloor)
-	@mkdir -p $(BENCH_OUT)
-	$(OCTAVE) bench/octave/bench_modules.m $(BUILD)/release/octave \
-	  $(BENCH_OUT)/host-default.jsonl default
-	GLIBC_TUNABLES=glibc.malloc.hugetlb=1 $(OCTAVE) bench/octave/bench_modules.m \
-	  $(BUILD)/release/octave $(BENCH_OUT)/host-hugepages.jsonl hugepages
-
-# The whole job from an image to its normalised symmetric graph (512 x 512, radius 5): the new
-# path against the chain of the five modules with Octave's (W + W') / 2 and (A + A') / 2, time
-# and peak memory, once with the default allocation and once with huge pages.
-BENCH_SYMMETRIC_REPS ?= 5
+	bench/run.sh host $(BUILD)/release $(BENCH_OUT)
 
 bench-symmetric:
 	$(call build,release,octave)
-	@mkdir -p $(BENCH_OUT)
-	$(OCTAVE) bench/octave/bench_symmetric.m $(BUILD)/release/octave \
-	  $(BENCH_OUT)/symmetric-default.jsonl default $(BENCH_SYMMETRIC_REPS)
-	GLIBC_TUNABLES=glibc.malloc.hugetlb=1 $(OCTAVE) bench/octave/bench_symmetric.m \
-	  $(BUILD)/release/octave $(BENCH_OUT)/symmetric-hugepages.jsonl hugepages $(BENCH_SYMMETRIC_REPS)
+	bench/run.sh symmetric $(BUILD)/release $(BENCH_OUT)
 
 # The Python package pixelgraph (python/, docs/python.md), built with Debian's own Python 3 and
 # its packages (tools/packages/python.txt), into a venv with --system-site-packages, installed
@@ -174,24 +154,9 @@ test-python: python octave
 bench-python: python
 	$(PY_VENV)/bin/python bench/python/bench_python.py docs
 
-# The native form against the MEX form, the kernel alone and the built-in way, in one Octave
-# process (bench/octave/bench_native.m), once with each allocation setting of
-# docs/performance.md: glibc's defaults; transparent huge pages; freed blocks kept resident (no
-# block from mmap, no trimming); both.
-NATIVE_BENCH_SIDE ?= 1024
-NATIVE_BENCH_RUNS ?= 7
-NATIVE_RESIDENT := glibc.malloc.mmap_max=0:glibc.malloc.trim_threshold=68719476736
-NATIVE_ALLOCATIONS := default: hugepages:glibc.malloc.hugetlb=1 resident:$(NATIVE_RESIDENT) \
-  hugepages-resident:glibc.malloc.hugetlb=1:$(NATIVE_RESIDENT)
-
 bench-native:
 	$(call build,release,octave bench_native)
-	@mkdir -p $(BENCH_OUT)
-	@set -e; for a in $(NATIVE_ALLOCATIONS); do label=$${a%%:*}; tunables=$${a#*:}; \
-	  echo "GLIBC_TUNABLES=$$tunables bench/octave/bench_native.m ($$label)"; \
-	  GLIBC_TUNABLES=$$tunables $(OCTAVE) bench/octave/bench_native.m \
-	    $(BUILD)/release/octave-native $(BUILD)/release/bench-native \
-	    $(BENCH_OUT)/native-$$label.jsonl $$label $(NATIVE_BENCH_SIDE) $(NATIVE_BENCH_RUNS); done
+	bench/run.sh native $(BUILD)/release $(BENCH_OUT)
 
 # Debian's interpreter, which sees Debian's matplotlib whatever python3 comes first on PATH.
 bench-report:

@@ -87,8 +87,8 @@ function(pixelgraph_octave_module name)
   set_property(GLOBAL APPEND_STRING PROPERTY PIXELGRAPH_OCTAVE_MANIFEST "file\t${name}\tmex\t${out}\n")
 endfunction()
 
-# The native form NAME.oct (octave/, docs/forms.md): the module's own source compiled against
-# our mex.h, ahead of Octave's, and linked with the mx operations over Octave's values, whose
+# The native form NAME.oct (octave/, docs/forms.md): the module's gateway compiled against our
+# mex.h, ahead of Octave's, and linked with its kernel and the mx operations over Octave's values, whose
 # created arrays become Octave values without a copy. Everything but the installer is hidden, so
 # no module's mx operations or mexFunction resolve to another module's or to Octave's.
 set(PG_NATIVE_DIR ${CMAKE_BINARY_DIR}/octave-native)
@@ -101,7 +101,7 @@ list(REMOVE_ITEM native_flags -Wshadow -Wpedantic)
 string(JOIN " " PG_NATIVE_CXXFLAGS ${native_flags} -fvisibility=hidden)
 file(GLOB PG_NATIVE_DEPS CONFIGURE_DEPENDS ${PG_SOURCE}/octave/*.h ${PG_SOURCE}/hostlayer/include/mex.h)
 set(PG_NATIVE_HOST "")
-foreach(part host mx)
+foreach(part host mx pages)
   set(obj ${PG_NATIVE_DIR}/obj/${part}.o)
   add_custom_command(
     OUTPUT ${obj}
@@ -243,7 +243,8 @@ function(pixelgraph_octave_finish modules)
     DEPENDS ${PG_SOURCE}/tools/make-octave-pkg.sh ${sources} ${PIXELGRAPH_COMMON_DEPS}
             ${PG_SOURCE}/package/DESCRIPTION ${PG_SOURCE}/package/COPYING ${PG_SOURCE}/NEWS
             ${PG_SOURCE}/package/src/Makefile ${toolbox_sources} ${PG_NATIVE_DEPS}
-            ${PG_SOURCE}/octave/host.cpp ${PG_SOURCE}/octave/mx.cpp ${PG_SOURCE}/octave/entry.cpp
+            ${PG_SOURCE}/octave/host.cpp ${PG_SOURCE}/octave/mx.cpp ${PG_SOURCE}/octave/pages.cpp
+            ${PG_SOURCE}/octave/entry.cpp
             ${CMAKE_BINARY_DIR}/manifest.txt
     COMMENT "Octave package ${tarball}" VERBATIM)
   add_custom_target(octave_pkg ALL DEPENDS ${tarball})

@@ -91,12 +91,10 @@ bool tooSlow(const Call& c) {
 
 void judge(const Call& c, const fuzz::Outcome& o) {
   const hostlayer::CallResult& r = o.result;
-  if (c.nIn < 2)
-    return fuzz::expect(c, r.failed && r.error == "Two input arguments required",
-                        "input count not reported first");
-  if (c.nOut > 2)
-    return fuzz::expect(c, r.failed && r.error == "Too many output arguments.",
-                        "output count not reported second");
+  if (fuzz::judgedByCounts(
+          c, o,
+          {2, fuzz::kAnyCount, "Two input arguments required", 2, "Too many output arguments."}))
+    return;
   const ArraySpec& rad = c.in[inR];
   if (rad.fullDouble() && rad.count() > 0) {
     const int32_t a = frame::truncToInt32(rad.re[0]);
@@ -144,6 +142,21 @@ void judge(const Call& c, const fuzz::Outcome& o) {
     fuzz::expect(c, start == want.start, "pairStart differs from the windows");
   }
   fuzz::expect(c, index == want.index, "pairIndex differs from the windows");
+
+  // The list lengths counted without listing (boxreach_starts and boxreach_into in Python) and
+  // the room the gateway created agree with the lists.
+  const double* m1 = g.mask1 ? g.mask1->re.data() : nullptr;
+  const double* m2 = g.mask2 ? g.mask2->re.data() : nullptr;
+  std::vector<uint32_t> lengths(static_cast<size_t>(pixels));
+  const int64_t counted =
+      boxreachListLengths(int32_t(g.a), int32_t(g.b), int32_t(g.m), int32_t(g.n), 0, int32_t(g.n),
+                          m1, m2, lengths.data());
+  bool same = counted == int64_t(want.index.size());
+  for (size_t p = 0; p < lengths.size(); ++p)
+    same &= lengths[p] == want.start[p + 1] - want.start[p];
+  fuzz::expect(c, same, "the list lengths differ from the lists");
+  fuzz::expect(c, boxreachPairCapacity(int32_t(g.a), int32_t(g.b), pixels, m1, m2) >= counted,
+               "the capacity is below the entries");
 }
 
 }  // namespace

@@ -118,6 +118,30 @@ inline void expect(const Call& c, bool ok, const char* what) {
   if (!ok) finding(c, what);
 }
 
+// What a gateway checks first, in this order: the number of inputs (fewestIn to mostIn), then the
+// number of outputs (at most mostOut), each failure with its module's text.
+struct Counts {
+  int fewestIn, mostIn;
+  const char* inText;
+  int mostOut;
+  const char* outText;
+};
+constexpr int kAnyCount = 1 << 30;
+
+// True when the counts decide the call, which is judged here: the module's judge stops there.
+inline bool judgedByCounts(const Call& c, const Outcome& o, const Counts& k) {
+  const hostlayer::CallResult& r = o.result;
+  if (c.nIn < k.fewestIn || c.nIn > k.mostIn) {
+    expect(c, r.failed && r.error == k.inText, "input count not reported first");
+    return true;
+  }
+  if (c.nOut > k.mostOut) {
+    expect(c, r.failed && r.error == k.outText, "output count not reported second");
+    return true;
+  }
+  return false;
+}
+
 // The host's sparse layout of a result (tests/support/sparse_layout.h).
 inline std::string sparseLayoutProblem(const mxArray* a) {
   if (!mxIsSparse(a)) return "not sparse";

@@ -62,12 +62,10 @@ bool tooSlow(const Call& c) {
 
 void judge(const Call& c, const fuzz::Outcome& o) {
   const hostlayer::CallResult& r = o.result;
-  if (c.nIn < 2)
-    return fuzz::expect(c, r.failed && r.error == "Two input arguments required",
-                        "input count not reported first");
-  if (c.nOut > 1)
-    return fuzz::expect(c, r.failed && r.error == "Too many output arguments.",
-                        "output count not reported second");
+  if (fuzz::judgedByCounts(
+          c, o,
+          {2, fuzz::kAnyCount, "Two input arguments required", 1, "Too many output arguments."}))
+    return;
   const ArraySpec& data = c.in[inData];
   const ArraySpec& labels = c.in[inLabels];
   const int64_t labelCount = fuzz::count32(labels);

@@ -52,12 +52,9 @@ uint32_t bitsOf(const ArraySpec& a, uint64_t k) {
 
 void judge(const Call& c, const fuzz::Outcome& o) {
   const hostlayer::CallResult& r = o.result;
-  if (c.nIn != 4)
-    return fuzz::expect(c, r.failed && r.error == "Four input arguments required",
-                        "input count not reported first");
-  if (c.nOut > 1)
-    return fuzz::expect(c, r.failed && r.error == "Too many output arguments.",
-                        "output count not reported second");
+  if (fuzz::judgedByCounts(
+          c, o, {4, 4, "Four input arguments required", 1, "Too many output arguments."}))
+    return;
   // Exact element counts, as the host reports them: the first two decide the early return.
   const uint64_t nonzeroCount = c.in[inRowIndex].count();
   const uint64_t starts = c.in[inColStart].count();

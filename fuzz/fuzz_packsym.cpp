@@ -95,12 +95,9 @@ uint32_t bitsOf(const ArraySpec& a, uint64_t k) {
 void judge(const Call& c, const fuzz::Outcome& o) {
   const hostlayer::CallResult& r = o.result;
   fuzz::expect(c, hostlayer::liveTemporaries() == 0, "temporary storage not given back");
-  if (c.nIn != 3)
-    return fuzz::expect(c, r.failed && r.error == "Three input arguments required",
-                        "input count not reported first");
-  if (c.nOut > 1)
-    return fuzz::expect(c, r.failed && r.error == "Too many output arguments.",
-                        "output count not reported second");
+  if (fuzz::judgedByCounts(
+          c, o, {3, 3, "Three input arguments required", 1, "Too many output arguments."}))
+    return;
   const ArraySpec& ri = c.in[inRowIndex];
   const ArraySpec& cs = c.in[inColStart];
   const ArraySpec& vs = c.in[inValues];

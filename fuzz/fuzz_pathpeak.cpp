@@ -65,12 +65,10 @@ bool referenceWeights(const Call& c, int64_t m, int64_t pixels, const ArraySpec*
 
 void judge(const Call& c, const fuzz::Outcome& o) {
   const hostlayer::CallResult& r = o.result;
-  if (c.nIn < 4)
-    return fuzz::expect(c, r.failed && r.error == "Four input arguments required",
-                        "input count not reported first");
-  if (c.nOut > 1)
-    return fuzz::expect(c, r.failed && r.error == "Too many output arguments",
-                        "output count not reported second");
+  if (fuzz::judgedByCounts(
+          c, o,
+          {4, fuzz::kAnyCount, "Four input arguments required", 1, "Too many output arguments"}))
+    return;
   const ArraySpec& map = c.in[inValueMap];
   const ArraySpec& second = c.in[inSecondMap];
   // The documented sizes are signed 32-bit counts; beyond them only the module's own texts

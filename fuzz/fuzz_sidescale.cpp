@@ -92,12 +92,9 @@ void readStructured(fuzz::Input& in, Call* c) {
 
 void judge(const Call& c, const fuzz::Outcome& o) {
   const hostlayer::CallResult& r = o.result;
-  if (c.nIn != 3)
-    return fuzz::expect(c, r.failed && r.error == "Three input arguments required",
-                        "input count not reported first");
-  if (c.nOut > 1)
-    return fuzz::expect(c, r.failed && r.error == "Too many output arguments.",
-                        "output count not reported second");
+  if (fuzz::judgedByCounts(
+          c, o, {3, 3, "Three input arguments required", 1, "Too many output arguments."}))
+    return;
   const ArraySpec& s = c.in[inS];
   const ArraySpec& rf = c.in[inRowFactor];
   const ArraySpec& cf = c.in[inColFactor];

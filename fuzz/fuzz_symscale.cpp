@@ -109,12 +109,9 @@ void readStructured(fuzz::Input& in, Call* c) {
 void judge(const Call& c, const fuzz::Outcome& o) {
   const hostlayer::CallResult& r = o.result;
   fuzz::expect(c, hostlayer::liveTemporaries() == 0, "temporary storage not given back");
-  if (c.nIn < 1 || c.nIn > 2)
-    return fuzz::expect(c, r.failed && r.error == "One or two input arguments required",
-                        "input count not reported first");
-  if (c.nOut > 2)
-    return fuzz::expect(c, r.failed && r.error == "Too many output arguments.",
-                        "output count not reported second");
+  if (fuzz::judgedByCounts(
+          c, o, {1, 2, "One or two input arguments required", 2, "Too many output arguments."}))
+    return;
   auto expectError = [&](const std::string& text) {
     fuzz::expect(c, r.failed && r.error == text, ("not reported: " + text).c_str());
   };

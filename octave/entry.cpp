@@ -1,5 +1,5 @@
 // The Octave function of one native module: built with NATIVE_MODULE set to the module's name
-// and linked with the module's own source, whose mexFunction it calls through host.cpp.
+// and linked with the module's gateway and kernel, whose mexFunction it calls through host.cpp.
 #include <octave/oct.h>
 
 #include "native.h"

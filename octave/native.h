@@ -1,5 +1,5 @@
-// The native Octave form of a module (NAME.oct): the module's own source, gateway included, built
-// unchanged against the mx/mex operations of host.cpp, which read the caller's values as Octave's
+// The native Octave form of a module (NAME.oct): the module's gateway and kernel, built unchanged
+// against the mx/mex operations of host.cpp, which read the caller's values as Octave's
 // MEX interface presents them and hand created arrays to Octave without a copy.
 //
 // Three kinds of source meet here and must not see each other's declarations: the modules and

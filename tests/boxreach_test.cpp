@@ -9,11 +9,6 @@
 
 #include "testutil.h"
 
-using hostlayer::makeDouble;
-using hostlayer::makeRow;
-using hostlayer::makeScalar;
-using hostlayer::uint32Of;
-
 namespace {
 
 using List = std::vector<uint32_t>;
@@ -85,12 +80,11 @@ TEST(BoxreachKernel, WindowCoveringTheGridListsEveryPixel) {
 
 TEST(BoxreachKernel, MatchesTheDefinitionOnMaskedGrids) {
   // Masks with zeros, NaN and other non-zero values, over several shapes and radii.
-  const double nan = std::nan("");
   for (int m : {1, 2, 5, 7}) {
     for (int n : {1, 3, 6}) {
       std::vector<double> s1(static_cast<size_t>(m * n)), s2(s1.size());
       for (size_t k = 0; k < s1.size(); ++k) {
-        s1[k] = (k % 3 == 1) ? 0.0 : (k % 5 == 0 ? nan : 1.0);
+        s1[k] = (k % 3 == 1) ? 0.0 : (k % 5 == 0 ? kNaN : 1.0);
         s2[k] = (k % 4 == 2) ? 0.0 : (k % 7 == 3 ? -0.5 : 1.0);
       }
       for (auto [a, b] : {std::pair{1, 1}, {2, 1}, {1, 3}, {9, 9}}) {
@@ -106,6 +100,65 @@ TEST(BoxreachKernel, MatchesTheDefinitionOnMaskedGrids) {
       }
     }
   }
+}
+
+// The list lengths counted without listing, for every range of columns, and the room the
+// capacity bound leaves, against the lists themselves on masked grids.
+TEST(BoxreachKernel, ListLengthsAndCapacityHoldTheLists) {
+  for (int m : {1, 4, 7}) {
+    for (int n : {1, 3, 6}) {
+      const size_t pixels = static_cast<size_t>(m * n);
+      std::vector<double> s1(pixels), s2(pixels);
+      for (size_t k = 0; k < pixels; ++k) {
+        s1[k] = (k % 3 == 1) ? 0.0 : (k % 5 == 0 ? kNaN : 2.0);
+        s2[k] = (k % 4 == 2) ? 0.0 : (k % 7 == 3 ? kNaN : -1.0);
+      }
+      for (auto [a, b] : {std::pair{1, 1}, {2, 1}, {1, 3}, {9, 9}}) {
+        for (int masks = 0; masks < 4; ++masks) {
+          const double* p1 = (masks & 1) ? s1.data() : nullptr;
+          const double* p2 = (masks & 2) ? s2.data() : nullptr;
+          const support::PairLists want = support::boxreachLists(a, b, m, n, p1, p2);
+          const int64_t total = want.start.back();
+          EXPECT_GE(boxreachPairCapacity(a, b, m * n, p1, p2), total);
+          for (int first = 0; first <= n; ++first) {
+            for (int stop = first; stop <= n; ++stop) {
+              List lengths(static_cast<size_t>((stop - first) * m), 0xDEADBEEF);
+              const int64_t sum =
+                  boxreachListLengths(a, b, m, n, first, stop, p1, p2, lengths.data());
+              List expected;
+              for (int p = first * m; p < stop * m; ++p)
+                expected.push_back(want.start[size_t(p) + 1] - want.start[size_t(p)]);
+              EXPECT_EQ(lengths, expected) << m << "x" << n << " columns " << first << "-" << stop;
+              EXPECT_EQ(sum, int64_t(want.start[size_t(stop * m)] - want.start[size_t(first * m)]));
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The bound is exact where it can be: an unmasked window as large as the grid, and no admitted
+// pixel at all.
+TEST(BoxreachKernel, CapacityBounds) {
+  EXPECT_EQ(boxreachPairCapacity(5, 5, 15, nullptr, nullptr), 225);
+  EXPECT_EQ(boxreachPairCapacity(1, 1, 100, nullptr, nullptr), 900);
+  const std::vector<double> none(6, 0.0), two = {0, 1, 0, 0, 1, 0};
+  EXPECT_EQ(boxreachPairCapacity(1, 1, 6, nullptr, none.data()), 0);
+  EXPECT_EQ(boxreachPairCapacity(1, 1, 6, none.data(), nullptr), 0);
+  // Two active pixels, each listing at most the two admitted ones; two admitted pixels, each in
+  // at most six windows (the window bound).
+  EXPECT_EQ(boxreachPairCapacity(1, 1, 6, two.data(), two.data()), 4);
+  // Radii of 2^31 - 1 and a grid of 2^31 - 2 pixels: no overflow, every pixel lists every pixel.
+  const int32_t big = std::numeric_limits<int32_t>::max();
+  EXPECT_EQ(boxreachPairCapacity(big, big, int64_t(big) - 1, nullptr, nullptr),
+            (int64_t(big) - 1) * (int64_t(big) - 1));
+}
+
+// A grid without rows has no lists, however many columns: nothing is visited.
+TEST(BoxreachKernel, NoRowsNoLengths) {
+  const int32_t big = std::numeric_limits<int32_t>::max();
+  EXPECT_EQ(boxreachListLengths(1, 1, 0, big, 0, big, nullptr, nullptr, nullptr), 0);
 }
 
 TEST(BoxreachKernel, NoPixels) {
@@ -130,7 +183,6 @@ TEST_F(BoxreachGateway, ThreeByTwoGrid) {
 }
 
 TEST_F(BoxreachGateway, SizesRadiiAndMasks) {
-  const double nan = std::nan("");
   struct Case {
     const char* name;
     std::vector<const mxArray*> in;
@@ -164,7 +216,7 @@ TEST_F(BoxreachGateway, SizesRadiiAndMasks) {
        {makeScalar(1), makeDouble(3, 2, {1, 1, 1, 1, 0, 1})},
        {0, 4, 10, 14, 18, 18, 22}},
       {"NaN in a mask is active",
-       {makeScalar(1), makeDouble(3, 2, {1, 1, 1, 1, nan, 1})},
+       {makeScalar(1), makeDouble(3, 2, {1, 1, 1, 1, kNaN, 1})},
        kExampleStart},
       {"samp2",
        {makeScalar(1), makeRow({3, 2}), makeDouble(3, 2, {1, 0, 1, 1, 1, 1})},
@@ -173,7 +225,7 @@ TEST_F(BoxreachGateway, SizesRadiiAndMasks) {
        {makeScalar(1), makeRow({3, 2}), makeDouble(3, 2, {0, 0, 0, 0, 0, 0})},
        {0, 0, 0, 0, 0, 0, 0}},
       {"fourth input: samp2 not read",
-       {makeScalar(1), makeRow({3, 2}), makeDouble(3, 2, {0, 0, 0, 0, 0, 0}), makeScalar(nan)},
+       {makeScalar(1), makeRow({3, 2}), makeDouble(3, 2, {0, 0, 0, 0, 0, 0}), makeScalar(kNaN)},
        kExampleStart},
       {"fourth input: third unchecked",
        {makeScalar(1), makeRow({3, 2}), hostlayer::makeTyped<int8_t>(mxINT8_CLASS, 1, 1, {1}),
@@ -191,17 +243,14 @@ TEST_F(BoxreachGateway, SizesRadiiAndMasks) {
 
 TEST_F(BoxreachGateway, Samp2WithOtherValuesIsSizedByItsNonzeros) {
   // Halves, negatives and NaN admit their pixels; a running truncated sum would undercount.
-  const double nan = std::nan("");
   auto r = callModule(
-      2, {makeScalar(1), makeRow({3, 2}), makeDouble(3, 2, {0.5, -1, nan, 0.25, 0.5, -0.5})});
+      2, {makeScalar(1), makeRow({3, 2}), makeDouble(3, 2, {0.5, -1, kNaN, 0.25, 0.5, -0.5})});
   ASSERT_TRUE(succeeds(r));
   EXPECT_EQ(uint32Of(r.out[0]), kExampleIndex);
   EXPECT_EQ(uint32Of(r.out[1]), kExampleStart);
 }
 
 TEST_F(BoxreachGateway, Errors) {
-  const double nan = std::nan("");
-  const double inf = std::numeric_limits<double>::infinity();
   auto sparseRow = [] { return hostlayer::makeSparse(1, 2, {0, 1, 2}, {0, 0}, {3, 2}); };
   const std::vector<ErrorCase> cases = {
       {"no inputs", 1, {}, "Two input arguments required"},
@@ -211,8 +260,8 @@ TEST_F(BoxreachGateway, Errors) {
       {"r -1", 2, {makeScalar(-1), makeRow({3, 2})}, "r should be positive"},
       {"r [1 0]", 2, {makeRow({1, 0}), makeRow({3, 2})}, "r should be positive"},
       {"r [0; 1]", 2, {hostlayer::makeColumn({0, 1}), makeRow({3, 2})}, "r should be positive"},
-      {"r NaN", 2, {makeScalar(nan), makeRow({3, 2})}, "r should be positive"},
-      {"r Inf", 2, {makeScalar(inf), makeRow({3, 2})}, "r should be positive"},
+      {"r NaN", 2, {makeScalar(kNaN), makeRow({3, 2})}, "r should be positive"},
+      {"r Inf", 2, {makeScalar(kInf), makeRow({3, 2})}, "r should be positive"},
       {"r 2^31", 2, {makeScalar(2147483648.0), makeRow({3, 2})}, "r should be positive"},
       {"r before samp1",
        2,
@@ -242,7 +291,7 @@ TEST_F(BoxreachGateway, Errors) {
        "arguments should be double"},
       {"sparse samp1", 2, {makeScalar(1), sparseRow()}, "samp1 should be a full matrix"},
       {"negative size", 2, {makeScalar(1), makeRow({-3, 2})}, "grid size should be nonnegative"},
-      {"NaN size", 2, {makeScalar(1), makeRow({3, nan})}, "grid size should be nonnegative"},
+      {"NaN size", 2, {makeScalar(1), makeRow({3, kNaN})}, "grid size should be nonnegative"},
       {"P + 1 overflows", 2, {makeScalar(1), makeRow({65536, 32768})}, "grid size too large"},
       {"size over 2^31", 2, {makeScalar(1), makeScalar(3e9)}, "grid size should be nonnegative"},
       {"samp2 P-by-1",
@@ -269,7 +318,6 @@ TEST_F(BoxreachGateway, Errors) {
 // admitted x window (an admitted pixel lies in at most window lists). Admitted counts every
 // entry of samp2 that is not 0, so fractions, negatives and NaN never make it too small.
 TEST_F(BoxreachGateway, CapacityIsTheSmallerBound) {
-  const double nan = std::nan("");
   const int m = 6, n = 5, pixels = m * n;  // radius 1: window 9
   std::vector<double> ones(pixels, 1.0), tenActive(pixels, 0.0), oneActive(pixels, 0.0),
       twoAdmitted(pixels, 0.0), fiveAdmitted(pixels, 0.0), fractional(pixels, 0.0);
@@ -279,7 +327,7 @@ TEST_F(BoxreachGateway, CapacityIsTheSmallerBound) {
   for (int p : {3, 8, 13, 14, 20}) fiveAdmitted[p] = 1;
   fractional[7] = 0.5;
   fractional[8] = -1;
-  fractional[15] = nan;
+  fractional[15] = kNaN;
   struct Case {
     const char* name;
     const std::vector<double>* s1;

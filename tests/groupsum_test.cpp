@@ -8,19 +8,9 @@
 
 #include "testutil.h"
 
-using hostlayer::makeColumn;
-using hostlayer::makeDouble;
-using hostlayer::makeRow;
-using hostlayer::makeScalar;
-using hostlayer::makeTyped;
-using hostlayer::realOf;
-
 namespace {
 
 using Values = std::vector<double>;
-
-const double kNaN = std::nan("");
-const double kInf = std::numeric_limits<double>::infinity();
 
 // Data 3-by-2 with rows (1, 10), (2, 20), (3, 30), stored column by column.
 mxArray* exData() { return makeDouble(3, 2, {1, 2, 3, 10, 20, 30}); }

@@ -8,17 +8,9 @@
 
 #include "testutil.h"
 
-using hostlayer::makeDouble;
-using hostlayer::makeRow;
-using hostlayer::makeScalar;
-using hostlayer::makeTyped;
-
 namespace {
 
 using Index = std::vector<int64_t>;
-
-const double kNaN = std::nan("");
-const double kInf = std::numeric_limits<double>::infinity();
 
 mxArray* u32(size_t m, size_t n, const std::vector<uint32_t>& v) {
   return makeTyped(mxUINT32_CLASS, m, n, v);

@@ -14,30 +14,13 @@
 
 #include "testutil.h"
 
-using hostlayer::irOf;
-using hostlayer::jcOf;
-using hostlayer::makeDouble;
-using hostlayer::makeRow;
-using hostlayer::makeScalar;
-using hostlayer::makeTyped;
-using hostlayer::realOf;
-
 namespace {
 
 using Indices = std::vector<int64_t>;
 using Values = std::vector<double>;
 
-const double kNaN = std::nan("");
-const double kInf = std::numeric_limits<double>::infinity();
-
 mxArray* u32(const std::vector<uint32_t>& v) { return makeTyped(mxUINT32_CLASS, v.size(), 1, v); }
 mxArray* i32(const std::vector<int32_t>& v) { return makeTyped(mxINT32_CLASS, 1, v.size(), v); }
-
-// Equal bits, or both NaN (which NaN a sum of NaNs gives is the processor's choice).
-bool sameBits(double a, double b) {
-  if (std::isnan(a) && std::isnan(b)) return true;
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 // Column-compressed lists of a square pattern with its values.
 struct Pattern {
@@ -91,7 +74,7 @@ Result runKernels(const Pattern& p, bool* symmetric = nullptr) {
   if (got.colStart != want.colStart) return ::testing::AssertionFailure() << "column starts";
   if (got.rowIndex != want.rowIndex) return ::testing::AssertionFailure() << "row indices";
   for (size_t k = 0; k < want.values.size(); ++k)
-    if (!sameBits(got.values[k], want.values[k]))
+    if (!support::sameOrBothNaN(got.values[k], want.values[k]))
       return ::testing::AssertionFailure()
              << "value " << k << ": " << got.values[k] << ", want " << want.values[k];
   return ::testing::AssertionSuccess();
@@ -195,7 +178,8 @@ TEST(PacksymKernel, WindowPatternIsKeptAndEveryValueIsTheMeanOfAPairAndItsRevers
     for (int64_t k = got.colStart[j]; k < got.colStart[j + 1]; ++k)
       at[{got.rowIndex[k], j}] = got.values[k];
   for (const auto& [ij, v] : at)
-    EXPECT_TRUE(sameBits(v, at[{ij.second, ij.first}])) << ij.first << " " << ij.second;
+    EXPECT_TRUE(support::sameOrBothNaN(v, at[{ij.second, ij.first}]))
+        << ij.first << " " << ij.second;
 }
 
 TEST(PacksymKernel, AlmostSymmetricPatternsAreNotTakenForSymmetric) {
@@ -243,7 +227,8 @@ TEST(PacksymKernel, SpecialSums) {
   const double mean = (0.1 + 0.2) / 2;
   ASSERT_NE(mean, 0.15);
   const Values want = {kInf, mean, 0.0, mean, 0.0, 0.0, 0.0};
-  for (size_t k = 0; k < want.size(); ++k) EXPECT_TRUE(sameBits(got.values[k], want[k])) << k;
+  for (size_t k = 0; k < want.size(); ++k)
+    EXPECT_TRUE(support::sameOrBothNaN(got.values[k], want[k])) << k;
   EXPECT_TRUE(sameResult(got, reference(p)));
 }
 
@@ -322,7 +307,8 @@ TEST_F(PacksymGateway, SymmetricPatternKeptWithItsCapacity) {
   EXPECT_EQ(jcOf(s), Indices(p.colStart.begin(), p.colStart.end()));
   const Values pr = realOf(s);
   const Result want = reference(p);
-  for (size_t k = 0; k < pr.size(); ++k) EXPECT_TRUE(sameBits(pr[k], want.values[k])) << k;
+  for (size_t k = 0; k < pr.size(); ++k)
+    EXPECT_TRUE(support::sameOrBothNaN(pr[k], want.values[k])) << k;
   // Only the cursors besides S.
   EXPECT_EQ(hostlayer::creationCount(), 2);
 }

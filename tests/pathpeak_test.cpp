@@ -11,19 +11,10 @@
 #include "frame.h"
 #include "testutil.h"
 
-using hostlayer::makeDouble;
-using hostlayer::makeScalar;
-using hostlayer::makeTyped;
-using hostlayer::makeUint32Column;
-using hostlayer::realOf;
-
 namespace {
 
 using List = std::vector<uint32_t>;
 using Values = std::vector<double>;
-
-const double kNan = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 // The 3-by-4 map of the example, column by column (pixel p = row + 3 x column).
 const Values kMap = {2, 4, -2, 1, 3, 6, 9, 8, 7, 0, 1, 5};
@@ -91,7 +82,7 @@ struct Rng {
 // A map of values in [-10, 10] in steps of 0.01, so that equal values are common, with NaN,
 // +-infinity, -0.0 and +0.0 among them (one in ten).
 Values randomMap(Rng& rng, size_t pixels) {
-  static const Values special = {kNan, kInf, -kInf, -0.0, 0.0};
+  static const Values special = {kNaN, kInf, -kInf, -0.0, 0.0};
   Values map(pixels);
   for (auto& v : map)
     v = rng.below(10) == 0 ? special[rng.below(5)]
@@ -101,7 +92,7 @@ Values randomMap(Rng& rng, size_t pixels) {
 
 // Labels NaN, -1, 0, 1, 2, 3, in blocks of rows of random length, as regions give them.
 Values randomLabels(Rng& rng, size_t pixels) {
-  static const Values labels = {kNan, -1, 0, 1, 2, 3};
+  static const Values labels = {kNaN, -1, 0, 1, 2, 3};
   Values mask(pixels);
   for (size_t p = 0; p < pixels;) {
     const double label = labels[rng.below(6)];
@@ -210,9 +201,9 @@ TEST_P(PathpeakKernel, SamplesAndTheirMaximum) {
       {"negatives, -0 and NaN never count",
        at(0, 0),
        at(0, 4),
-       {{at(0, 0), -1}, {at(0, 1), -0.0}, {at(0, 2), kNan}, {at(0, 3), -kInf}},
+       {{at(0, 0), -1}, {at(0, 1), -0.0}, {at(0, 2), kNaN}, {at(0, 3), -kInf}},
        0},
-      {"NaN does not hide a later value", at(0, 0), at(0, 4), {{at(0, 1), kNan}, {at(0, 3), 2}}, 1},
+      {"NaN does not hide a later value", at(0, 0), at(0, 4), {{at(0, 1), kNaN}, {at(0, 3), 2}}, 1},
       {"+inf counts", at(0, 0), at(0, 4), {{at(0, 2), kInf}}, kInf},
   };
   for (const auto& c : cases) {
@@ -227,12 +218,12 @@ TEST_P(PathpeakKernel, SelfPairsAndLabels) {
   // A 6-by-1 grid. Pixel 0 holds NaN: a self pair never reads it. Pixel 1 pairs with itself and
   // pixels 2, 3 and 4, of which only pixel 2 has its label; equal labels that are not positive
   // do not zero a pair.
-  const Values map = {kNan, 8, 6, 6, 6, 6};
+  const Values map = {kNaN, 8, 6, 6, 6, 6};
   const List start = {0, 1, 5, 7, 9, 9, 9};
   const List index = {0, 1, 2, 3, 4, 3, 5, 2, 5};
   const Values labels = {1, 2, 2, 7, 9, 0};
   EXPECT_TRUE(sameBitsMemcmp(run(6, map, index, start, &labels), {0, 0, 0, 4, 4, 3, 3, 3, 3}));
-  const Values lowLabels = {1, 0, -1, -1, kNan, kNan};
+  const Values lowLabels = {1, 0, -1, -1, kNaN, kNaN};
   EXPECT_TRUE(sameBitsMemcmp(run(6, map, index, start, &lowLabels), {0, 0, 4, 4, 4, 3, 3, 3, 3}));
   EXPECT_TRUE(sameBitsMemcmp(run(6, map, index, start, nullptr), {0, 0, 4, 4, 4, 3, 3, 3, 3}));
 }
@@ -252,7 +243,7 @@ TEST_P(PathpeakKernel, WritesOnlyInsideRanges) {
 
 TEST_P(PathpeakKernel, MatchesTheDefinitionOnRandomPatterns) {
   Rng rng{42};
-  const Values special = {kNan, kInf, -kInf, -0.0, 0.0};
+  const Values special = {kNaN, kInf, -kInf, -0.0, 0.0};
   // Grids with paths of every direction and length; on the tallest and widest only near
   // pairs, whose pixel numbers still run up to two million.
   struct Grid {
@@ -268,7 +259,7 @@ TEST_P(PathpeakKernel, MatchesTheDefinitionOnRandomPatterns) {
       const uint32_t r = rng.below(20);
       v = r < 2 ? special[rng.below(5)] : static_cast<double>(rng.below(2001)) / 100.0 - 10.0;
     }
-    const Values labels = {kNan, -1, 0, 1, 2, 3};
+    const Values labels = {kNaN, -1, 0, 1, 2, 3};
     for (auto& v : mask) v = labels[rng.below(6)];
     // Pairs near and far, with self pairs; then starts in ascending order, and starts in any
     // order (overlapping, empty and decreasing ranges).
@@ -677,7 +668,7 @@ mxArray* zeros(size_t m, size_t n) { return makeDouble(m, n, Values(m * n, 0.0))
 mxArray* exampleMap() { return makeDouble(3, 4, kMap); }
 mxArray* exampleMask() { return makeDouble(3, 4, kMask); }
 std::vector<const mxArray*> exampleInputs() {
-  return {exampleMap(), makeDouble(3, 4, Values(12, kNan)), makeUint32Column(kIndex),
+  return {exampleMap(), makeDouble(3, 4, Values(12, kNaN)), makeUint32Column(kIndex),
           makeUint32Column(kStart)};
 }
 std::vector<const mxArray*> with(std::vector<const mxArray*> in,

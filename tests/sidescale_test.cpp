@@ -8,16 +8,6 @@
 
 #include "testutil.h"
 
-using hostlayer::imagOf;
-using hostlayer::irOf;
-using hostlayer::jcOf;
-using hostlayer::makeColumn;
-using hostlayer::makeDouble;
-using hostlayer::makeRow;
-using hostlayer::makeScalar;
-using hostlayer::makeSparse;
-using hostlayer::realOf;
-
 namespace {
 
 using Values = std::vector<double>;

@@ -13,27 +13,10 @@
 
 #include "testutil.h"
 
-using hostlayer::irOf;
-using hostlayer::jcOf;
-using hostlayer::makeColumn;
-using hostlayer::makeDouble;
-using hostlayer::makeRow;
-using hostlayer::makeScalar;
-using hostlayer::makeSparse;
-using hostlayer::realOf;
-
 namespace {
 
 using Indices = std::vector<int64_t>;
 using Values = std::vector<double>;
-
-const double kNaN = std::nan("");
-const double kInf = std::numeric_limits<double>::infinity();
-
-bool sameBits(double a, double b) {
-  if (std::isnan(a) && std::isnan(b)) return true;
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 // A square sparse matrix as column-compressed lists.
 struct Sparse {
@@ -142,7 +125,7 @@ TEST(SymscaleKernel, FactorProductFirstMakesTheResultSymmetric) {
   const Sparse pair = {2, {0, 1, 2}, {1, 0}, {w, w}};
   const Output o = runScale<mwIndex>(pair, {si, sj}, false);
   EXPECT_EQ(o.pr[0], (sj * si) * w);
-  EXPECT_TRUE(sameBits(o.pr[0], o.pr[1]));
+  EXPECT_TRUE(support::sameOrBothNaN(o.pr[0], o.pr[1]));
 
   std::mt19937 rng(2026);
   std::uniform_real_distribution<double> u(0.05, 2);
@@ -154,13 +137,13 @@ TEST(SymscaleKernel, FactorProductFirstMakesTheResultSymmetric) {
     ASSERT_TRUE(a.ok);
     const auto at = cellsOf(a, m.n);
     for (const auto& [ij, v] : at) {
-      EXPECT_TRUE(sameBits(v, at.at({ij.second, ij.first}))) << trial;
+      EXPECT_TRUE(support::sameOrBothNaN(v, at.at({ij.second, ij.first}))) << trial;
     }
     // Each value is (s(i) * s(j)) * w(i,j), each degree the row sum in column order.
     Values d(size_t(m.n), 0.0);
     for (int64_t j = 0; j < m.n; ++j)
       for (int64_t k = m.jc[j]; k < m.jc[j + 1]; ++k) {
-        EXPECT_TRUE(sameBits(a.pr[k], (s[m.ir[k]] * s[j]) * m.pr[k])) << trial;
+        EXPECT_TRUE(support::sameOrBothNaN(a.pr[k], (s[m.ir[k]] * s[j]) * m.pr[k])) << trial;
         d[m.ir[k]] += m.pr[k];
       }
     EXPECT_EQ(a.degrees, d) << trial;
@@ -177,8 +160,8 @@ TEST(SymscaleKernel, DegreesAddInColumnOrderFromPlusZero) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(d[0], 0.0);
   // A row of -0 sums to +0, an empty row to +0.
-  EXPECT_TRUE(sameBits(d[1], 0.0));
-  EXPECT_TRUE(sameBits(d[2], 0.0));
+  EXPECT_TRUE(support::sameOrBothNaN(d[1], 0.0));
+  EXPECT_TRUE(support::sameOrBothNaN(d[2], 0.0));
   EXPECT_EQ(runScale<mwIndex>(w, {1, 1, 1}, true).degrees, d);
 }
 
@@ -202,7 +185,7 @@ TEST(SymscaleKernel, FactorsRefuseDegreesWithoutAReciprocalRoot) {
     double f = -777.25;
     EXPECT_EQ(symscaleFactors(1, &c.degree, &f), c.ok) << c.degree;
     if (c.ok) {
-      EXPECT_TRUE(sameBits(f, c.factor)) << c.degree;
+      EXPECT_TRUE(support::sameOrBothNaN(f, c.factor)) << c.degree;
     }
   }
 }

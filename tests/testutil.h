@@ -4,12 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "compare.h"
 #include "hostlayer.h"
 #include "reference.h"
+
+// The host layer's array makers and readers, by their short names in every test.
+using hostlayer::imagOf;
+using hostlayer::irOf;
+using hostlayer::jcOf;
+using hostlayer::makeColumn;
+using hostlayer::makeDouble;
+using hostlayer::makeRow;
+using hostlayer::makeScalar;
+using hostlayer::makeSparse;
+using hostlayer::makeTyped;
+using hostlayer::makeUint32Column;
+using hostlayer::realOf;
+using hostlayer::uint32Of;
+
+inline const double kNaN = std::nan("");
+inline const double kInf = std::numeric_limits<double>::infinity();
 
 // Each test starts and ends with an empty host.
 class HostTest : public ::testing::Test {

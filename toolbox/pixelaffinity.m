@@ -54,20 +54,8 @@ function [W, edges] = pixelaffinity(img, radius, sigma, varargin)
   me = 'pixelaffinity';
   opts = parse_options(me, struct('Edges', [], 'MaxMemory', [], 'Verbose', false), varargin);
   verbose = logical(opts.Verbose);
-  if ~(isnumeric(img) || islogical(img)) || ~isreal(img) || issparse(img)
-    error('pixelaffinity:image', '%s: img should be a real full numeric or logical image', me);
-  end
-  [M, N, C] = size(img);
-  if ndims(img) > 3 || M < 2 || N < 2
-    error('pixelaffinity:shape', ...
-          ['%s: img is %s: give the image itself, an M-by-N or M-by-N-by-C array of at least ' ...
-           '2-by-2 pixels (not its size or a vector)'], me, mat2str(size(img)));
-  end
-  if ~isnumeric(radius) || ~isreal(radius) || ~any(numel(radius) == [1 2]) || ...
-     any(radius ~= fix(radius)) || any(radius < 1) || any(~isfinite(radius))
-    error('pixelaffinity:radius', '%s: radius should be a positive integer or two of them', me);
-  end
-  radius = double(radius(:)');
+  [M, N, C] = check_image(me, img);
+  radius = check_radius(me, radius);
   if ~isnumeric(sigma) || ~isscalar(sigma) || ~isreal(sigma) || ~(sigma > 0) || ~isfinite(sigma)
     error('pixelaffinity:sigma', '%s: sigma should be a positive finite scalar', me);
   end
@@ -78,15 +66,7 @@ function [W, edges] = pixelaffinity(img, radius, sigma, varargin)
   end
 
   % The edge map is the only thing read of the image's values; NaN and Inf have no edge strength.
-  if isempty(opts.Edges) && ~all(isfinite(img(:)))
-    error('pixelaffinity:finite', ...
-          ['%s: img holds NaN or Inf values: replace them with finite values (such as ' ...
-           'img(~isfinite(img)) = 0), or give an edge map with ''Edges'''], me);
-  end
-  if ~isempty(opts.Edges) && ~all(isfinite(opts.Edges(:)))
-    error('pixelaffinity:edgesfinite', ...
-          '%s: the edge map holds NaN or Inf values: give finite edge strengths', me);
-  end
+  check_values(me, img, opts.Edges);
 
   % The size of the graph, and its cost, before anything large is made.
   pairs = window_pairs(M, N, radius);

@@ -49,11 +49,11 @@ function [labels, V] = pixelsegment(img, k, varargin)
                                   'Tolerance', 1e-6, 'MaxMemory', [], 'Verbose', false), ...
                        varargin);
   verbose = logical(opts.Verbose);
-  [M, N, C] = size(img);
+  [M, N, C] = check_image(me, img);
+  radius = check_radius(me, opts.Radius);
+  check_values(me, img, opts.Edges);
   P = M * N;
-  % (An image of a wrong shape is refused by pixelaffinity, with its own message.)
-  image = ndims(img) <= 3 && M >= 2 && N >= 2;
-  if ~isnumeric(k) || ~isscalar(k) || k ~= fix(k) || k < 1 || (image && k >= P)
+  if ~isnumeric(k) || ~isscalar(k) || k ~= fix(k) || k < 1 || k >= P
     error('pixelsegment:k', '%s: k should be a positive integer below the number of pixels', me);
   end
   if ~isnumeric(opts.Iterations) || ~isscalar(opts.Iterations) || ~(opts.Iterations >= 1)
@@ -61,21 +61,19 @@ function [labels, V] = pixelsegment(img, k, varargin)
   end
   % The job's peak: the affinities as pixelaffinity makes them, then W (16 bytes a pair) while
   % symscale makes A (16) and the host copies it (16); eigs' vectors per pixel.
-  if image && isnumeric(opts.Radius) && all(opts.Radius >= 1)
-    pairs = window_pairs(M, N, double(opts.Radius));
-    vectors = 2 * max(2 * k + 1, 20) + 3 * k + 10;
-    estimate = 48 * pairs + P * (24 * C + 64 + 8 * vectors);
-    limit = opts.MaxMemory;
-    if isempty(limit)
-      limit = available_memory();
-    end
-    if estimate > limit && pairs <= 2^31 - 1
-      error('pixelsegment:memory', ...
-            ['%s: segmenting a %d-by-%d image at radius %s needs about %.2f GiB at its peak ' ...
-             '(%.0f pairs), more than the %.2f GiB allowed (the memory available); use a ' ...
-             'smaller radius or image, or pass ''MaxMemory'', Inf to try anyway'], ...
-            me, M, N, mat2str(opts.Radius), estimate / 2^30, pairs, limit / 2^30);
-    end
+  pairs = window_pairs(M, N, radius);
+  vectors = 2 * max(2 * k + 1, 20) + 3 * k + 10;
+  estimate = 48 * pairs + P * (24 * C + 64 + 8 * vectors);
+  limit = opts.MaxMemory;
+  if isempty(limit)
+    limit = available_memory();
+  end
+  if estimate > limit && pairs <= 2^31 - 1
+    error('pixelsegment:memory', ...
+          ['%s: segmenting a %d-by-%d image at radius %s needs about %.2f GiB at its peak ' ...
+           '(%.0f pairs), more than the %.2f GiB allowed (the memory available); use a ' ...
+           'smaller radius or image, or pass ''MaxMemory'', Inf to try anyway'], ...
+          me, M, N, mat2str(opts.Radius), estimate / 2^30, pairs, limit / 2^30);
   end
   if verbose
     fprintf('%s: %d-by-%d pixels, %d channel(s), radius %s, sigma %g, %d segments\n', me, M, ...
@@ -188,9 +186,12 @@ end
 %!error <k should be a positive integer> pixelsegment (ones (4), 0)
 %!error <k should be a positive integer> pixelsegment (ones (4), 16)
 %!error <needs about .* GiB at its peak> pixelsegment (ones (60), 2, "MaxMemory", 1e6)
-%!error <give the image itself> pixelsegment ([300 200], 2)
-%!error <img holds NaN or Inf values: replace them> pixelsegment (nan (20, 20), 2)
-%!error <img holds NaN or Inf values: replace them> pixelsegment ([1 2 3; 4 Inf 6], 2)
+%!error <pixelsegment: img is \[1 2\]: give the image itself> pixelsegment ([300 200], 2)
+%!error <pixelsegment: radius should be a positive integer> pixelsegment (ones (4), 2, "Radius", 1.5)
+%!error <pixelsegment: img should be a real> pixelsegment (sparse (ones (4)), 2)
+%!error <pixelsegment: img holds NaN or Inf values: replace them> pixelsegment (nan (20, 20), 2)
+%!error <pixelsegment: img holds NaN or Inf values: replace them> pixelsegment ([1 2 3; 4 Inf 6], 2)
+%!error <pixelsegment: the edge map holds NaN or Inf> pixelsegment (ones (4), 2, "Edges", nan (4))
 
 %!demo
 %! ## Three regions of a noisy synthetic image.

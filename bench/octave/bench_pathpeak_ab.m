@@ -6,14 +6,20 @@
 %
 % NEW_DIR holds pathpeak and boxreach (build/release/octave-native); OTHER_DIR holds the other
 % build under the name OTHER_NAME. To build pathpeak of commit REV as pathpeak_rev.oct in DIR, as
-% cmake/octave.cmake builds the native form:
+% cmake/octave.cmake builds the native form (HOST: build/release/octave-native/obj/host.o, mx.o
+% and pages.o), from a checkout of REV in DIR/tree (git worktree add DIR/tree REV):
 %
-%   git show REV:modules/pathpeak.cpp > DIR/pathpeak_rev.cpp
-%   git show REV:modules/kernels.h > DIR/kernels.h
-%   CXXFLAGS='-std=c++17 -O2 -ffp-contract=off -fvisibility=hidden' mkoctfile \
-%     -iquote hostlayer/include -IDIR -Icommon -Ioctave -DNATIVE_MODULE=pathpeak_rev \
-%     -o DIR/pathpeak_rev.oct octave/entry.cpp DIR/pathpeak_rev.cpp \
-%     build/release/octave-native/obj/host.o build/release/octave-native/obj/mx.o
+%   F='-std=c++17 -O2 -ffp-contract=off -fvisibility=hidden'
+%   for k in DIR/tree/kernels/pathpeak*.cpp; do
+%     CXXFLAGS=$F mkoctfile -c -IDIR/tree/kernels -o DIR/kernel_$(basename $k .cpp).o $k
+%   done
+%   CXXFLAGS=$F mkoctfile -iquote hostlayer/include -IDIR/tree/common -IDIR/tree/kernels \
+%     -Ioctave -DNATIVE_MODULE=pathpeak_rev -o DIR/pathpeak_rev.oct octave/entry.cpp \
+%     DIR/tree/modules/pathpeak.cpp DIR/kernel_*.o HOST
+%
+% A REV from before kernels/ (gateway and kernel in one file, such as 75eb113) has no kernel to
+% compile apart: its modules/pathpeak.cpp, modules/kernels.h and common/frame.h copied into DIR
+% take the place of the last command's sources and include folders.
 addpath(fileparts(mfilename('fullpath')));
 args = argv();
 addpath(args{1});

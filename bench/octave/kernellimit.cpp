@@ -7,7 +7,6 @@
 //   pairWeight = kernellimit(2, valueMap, pairIndex, pairStart)
 //   S = kernellimit(3, pairIndex, pairStart, weights, rowCount)
 //   R = kernellimit(4, S, rowFactor, colFactor)
-#include <algorithm>
 #include <cstdint>
 
 #include "boxreach.h"
@@ -25,7 +24,7 @@ extern "C" void mexFunction(int nOut, mxArray* outArgs[], int nIn, const mxArray
     const int32_t m = static_cast<int32_t>(mxGetScalar(inArgs[2]));
     const int32_t n = static_cast<int32_t>(mxGetScalar(inArgs[3]));
     const int64_t pixels = int64_t(m) * n;
-    const int64_t capacity = pixels * std::min<int64_t>((2 * r + 1) * (2 * r + 1), pixels);
+    const int64_t capacity = boxreachPairCapacity(r, r, pixels, nullptr, nullptr);
     outArgs[0] = mxCreateNumericMatrix(capacity, 1, mxUINT32_CLASS, mxREAL);
     outArgs[1] = mxCreateNumericMatrix(pixels + 1, 1, mxUINT32_CLASS, mxREAL);
     boxreachKernel(r, r, m, n, nullptr, nullptr, static_cast<uint32_t*>(mxGetData(outArgs[0])),

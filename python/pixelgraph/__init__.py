@@ -11,32 +11,8 @@ Pixels are numbered column by column unless a function is given ``order='C'``. E
 runs with the interpreter's lock released. docs/python.md in the project has the rules on
 types, copies and pixel order.
 """
+from . import _modules
 from ._graph import affinity, edge_map, segment
-from ._modules import (
-    boxreach,
-    boxreach_into,
-    boxreach_starts,
-    groupsum,
-    packcols,
-    pathpeak,
-    packsym,
-    pathpeak_into,
-    sidescale,
-    symscale,
-)
+from ._modules import *  # noqa: F401,F403 (the functions of _modules.__all__)
 
-__all__ = [
-    "affinity",
-    "edge_map",
-    "segment",
-    "boxreach",
-    "boxreach_into",
-    "boxreach_starts",
-    "groupsum",
-    "packcols",
-    "pathpeak",
-    "packsym",
-    "pathpeak_into",
-    "sidescale",
-    "symscale",
-]
+__all__ = ["affinity", "edge_map", "segment", *_modules.__all__]

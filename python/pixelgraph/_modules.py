@@ -12,6 +12,21 @@ import scipy.sparse as sp
 
 from . import _core
 
+# The package's functions over the modules: one for each module of the binding (_core.texts),
+# and the forms that fill shared outputs from several threads.
+__all__ = [
+    "boxreach",
+    "boxreach_into",
+    "boxreach_starts",
+    "groupsum",
+    "packcols",
+    "packsym",
+    "pathpeak",
+    "pathpeak_into",
+    "sidescale",
+    "symscale",
+]
+
 _BOX = _core.texts["boxreach"]
 _PEAK = _core.texts["pathpeak"]
 _PACK = _core.texts["packcols"]
