@@ -18,11 +18,13 @@ namespace {
 
 // The lists of the pixels of columns first to stop - 1 of a grid of m rows and cols columns.
 // With List, written from pairIndex on, and each pixel's start into perPixel (one more after
-// the last); without, only their lengths, into perPixel. Returns the number of entries.
-template <bool List>
+// the last); without, only their lengths, into perPixel. Returns the number of entries. With
+// Bounded, no entry is written at or beyond capacity: the walk stops before the first that
+// would be, and returns -1.
+template <bool List, bool Bounded = false>
 int64_t windowLists(int32_t rowRadius, int32_t colRadius, int64_t m, int64_t cols, int64_t first,
                     int64_t stop, const double* samp1, const double* samp2, uint32_t* pairIndex,
-                    uint32_t* perPixel) {
+                    uint32_t* perPixel, int64_t capacity = 0) {
   int64_t t = 0;
   uint32_t* at = perPixel;
   // Without rows there is nothing to visit, however many empty columns there are.
@@ -42,6 +44,7 @@ int64_t windowLists(int32_t rowRadius, int32_t colRadius, int64_t m, int64_t col
         if (!samp2) {
           // Each window column is one contiguous run of pixel numbers.
           for (int64_t jj = j0; jj < j1; ++jj, base += static_cast<uint32_t>(m)) {
+            if (Bounded && t + run > capacity) return -1;
             if (List) {
               uint32_t* out = pairIndex + t;
               for (uint32_t k = 0; k < run; ++k) out[k] = base + k;
@@ -50,6 +53,18 @@ int64_t windowLists(int32_t rowRadius, int32_t colRadius, int64_t m, int64_t col
           }
         } else {
           for (int64_t jj = j0; jj < j1; ++jj, base += static_cast<uint32_t>(m)) {
+            if (Bounded && t + run > capacity) {
+              // Near the end of the room: entry by entry (elsewhere the loop below, unchanged).
+              for (uint32_t k = 0; k < run; ++k) {
+                const uint32_t q = base + k;
+                if (samp2[q] != 0) {
+                  if (t >= capacity) return -1;
+                  if (List) pairIndex[t] = q;
+                  ++t;
+                }
+              }
+              continue;
+            }
             for (uint32_t k = 0; k < run; ++k) {
               const uint32_t q = base + k;
               if (samp2[q] != 0) {
@@ -81,6 +96,13 @@ int64_t boxreachListLengths(int32_t rowRadius, int32_t colRadius, int32_t rows, 
                             uint32_t* lengths) {
   return windowLists<false>(rowRadius, colRadius, rows, cols, first, stop, samp1, samp2, nullptr,
                             lengths);
+}
+
+int64_t boxreachKernelLines(int32_t rowRadius, int32_t colRadius, int32_t rows, int32_t cols,
+                            int32_t first, int32_t stop, const double* samp1, const double* samp2,
+                            uint32_t* pairIndex, uint32_t* pairStart, int64_t capacity) {
+  return windowLists<true, true>(rowRadius, colRadius, rows, cols, first, stop, samp1, samp2,
+                                 pairIndex, pairStart, capacity);
 }
 
 int64_t boxreachCountNonzero(const double* values, int64_t count) {

@@ -35,6 +35,16 @@ int64_t boxreachListLengths(int32_t rowRadius, int32_t colRadius, int32_t rows, 
                             int32_t first, int32_t stop, const double* samp1, const double* samp2,
                             uint32_t* lengths);
 
+// boxreachKernel's lists of the pixels of columns first to stop - 1 alone (the same pixel
+// numbers), written from pairIndex on, with their starts counted from 0 in pairStart ((stop -
+// first) x rows + 1 entries), never an entry at or beyond capacity: returns the number of
+// entries, or -1 when the lists need more room (the masks read are then those of another call,
+// or changed during this one). For front ends whose callers may change the masks meanwhile, and
+// for lines written into a pattern that other calls fill at the same time.
+int64_t boxreachKernelLines(int32_t rowRadius, int32_t colRadius, int32_t rows, int32_t cols,
+                            int32_t first, int32_t stop, const double* samp1, const double* samp2,
+                            uint32_t* pairIndex, uint32_t* pairStart, int64_t capacity);
+
 // The entries of a mask that are not zero (NaN included).
 int64_t boxreachCountNonzero(const double* values, int64_t count);
 

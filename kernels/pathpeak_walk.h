@@ -108,8 +108,10 @@ PATHPEAK_INLINE bool weighRange(const double* valueMap, int32_t m, int32_t pixel
   const double own = valueMap[p];
   const double first = own > 0.0 ? own : 0.0;
   for (uint32_t j = begin; j < end; ++j) {
-    if (Checked && pairIndex[j] >= static_cast<uint32_t>(pixels)) return false;
-    const int32_t q = static_cast<int32_t>(pairIndex[j]);
+    // Read once, and used as checked.
+    const uint32_t entry = pairIndex[j];
+    if (Checked && entry >= static_cast<uint32_t>(pixels)) return false;
+    const int32_t q = static_cast<int32_t>(entry);
     if (q == p || (Labelled && mask[q] == label)) {
       pairWeight[j] = 0.0;
       continue;

@@ -59,14 +59,15 @@ constexpr int32_t kRun = 32;
 // p + l's range holds p's entries plus l, that is the entries of pixel p + l - 1 plus 1.
 // Returns 0 when fewer than four are. With Checked, the run's ranges lie within the total entries
 // and hold pixel numbers below pixels, and its entries are read only once their range is known to
-// lie there; a pixel whose range does not is never in a run.
+// lie there; a pixel whose range does not is never in a run. p's range [begin, stop) is the one
+// the walk read, not read again.
 template <bool Checked>
 PATHPEAK_AVX2 int32_t runFrom(const uint32_t* pairIndex, const uint32_t* pairStart, int32_t p,
-                              int32_t rowsLeft, int32_t pixels, uint64_t total, uint32_t& length) {
-  const uint32_t begin = pairStart[p];
-  if (rowsLeft < 4 || pairStart[p + 1] <= begin) return 0;
-  if (Checked && pairStart[p + 1] > total) return 0;
-  length = pairStart[p + 1] - begin;
+                              uint32_t begin, uint32_t stop, int32_t rowsLeft, int32_t pixels,
+                              uint64_t total, uint32_t& length) {
+  if (rowsLeft < 4 || stop <= begin) return 0;
+  if (Checked && stop > total) return 0;
+  length = stop - begin;
   int32_t most = rowsLeft < kRun ? rowsLeft : kRun;
   // Ranges that follow one another from begin lie within the entries for so many pixels.
   if (Checked && (total - begin) / length < static_cast<uint64_t>(most))
@@ -152,13 +153,15 @@ struct Group {
 // of column cp, whose ranges of length entries each follow one another from begin, and hold
 // p's entries plus 0, 1, 2 ... (see runFrom). The pairs (p + l, q + l) of one entry share their
 // distances, axis and slope, so one path serves them all, and the samples of step k lie in
-// consecutive rows: one load per four pixels.
+// consecutive rows: one load per four pixels. Each entry is read once and used as read, no
+// larger than pixels - lanes (the bound runFrom made sure of, which an entry changed since by
+// another thread may break: it then weighs another pair, but reads nothing beyond the grid).
 template <bool Labelled>
 class Run {
  public:
   PATHPEAK_AVX2 Run(const double* valueMap, int32_t m, int32_t p, int32_t rp, int32_t cp,
-                    int32_t lanes, const uint32_t* pairIndex, uint32_t begin, uint32_t length,
-                    const double* mask, double* pairWeight, uint64_t total)
+                    int32_t lanes, int32_t pixels, const uint32_t* pairIndex, uint32_t begin,
+                    uint32_t length, const double* mask, double* pairWeight, uint64_t total)
       : valueMap_(valueMap),
         pairIndex_(pairIndex + begin),
         mask_(mask),
@@ -169,7 +172,8 @@ class Run {
         rp_(rp),
         cp_(cp),
         fours_(lanes / 4),
-        length_(length) {
+        length_(length),
+        qMost_(static_cast<uint32_t>(pixels - lanes)) {
     const __m256d zero = _mm256_setzero_pd();
     for (int32_t h = 0; h < fours_; ++h) {
       // Every path samples its own first pixel, so its maximum leaves +0.0 only for a larger
@@ -187,6 +191,7 @@ class Run {
     cp4_ = _mm256_set1_pd(cp);
     colStart4_ = _mm256_set1_pd(static_cast<double>(cp) * m);
     lastRows4_ = _mm256_set1_pd(m - lanes);
+    qMost4_ = _mm_set1_epi32(static_cast<int>(qMost_));
   }
 
   // Entries four at a time, the last four overlapping the ones before (weighed again to the
@@ -194,7 +199,10 @@ class Run {
   // run side by side, so that no group waits on its own division and loads.
   PATHPEAK_AVX2 void weigh() {
     if (length_ < 4) {
-      for (uint32_t i = 0; i < length_; ++i) weighApart(i, static_cast<int32_t>(pairIndex_[i]));
+      for (uint32_t i = 0; i < length_; ++i) {
+        const uint32_t q = pairIndex_[i];
+        weighApart(i, static_cast<int32_t>(q < qMost_ ? q : qMost_));
+      }
       return;
     }
     Group groups[3];
@@ -241,7 +249,8 @@ class Run {
         const uint64_t later = static_cast<uint64_t>(l) * length_ + i + 16;
         if (later < entries_) __builtin_prefetch(pairWeight_ + later, 1, 3);
       }
-    const __m128i qi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairIndex_ + i));
+    const __m128i qi =
+        _mm_min_epu32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairIndex_ + i)), qMost4_);
     _mm_store_si128(reinterpret_cast<__m128i*>(group.q), qi);
     // Column and row of q: (q + 0.5) / m lies 0.5 / m or more from a whole number, far more
     // than the product with the rounded reciprocal errs for q below 2^31.
@@ -372,6 +381,8 @@ class Run {
   uint64_t entries_;  // the pattern's entries from the run's first on
   int32_t m_, p_, rp_, cp_, fours_;
   uint32_t length_;
+  uint32_t qMost_;  // the largest entry the run reads as it is
+  __m128i qMost4_;
   __m256d first_[kRun / 4], label_[kRun / 4], labelled_[kRun / 4];
   __m256d m4_, inverseM4_, rp4_, cp4_, colStart4_, lastRows4_;
 };
@@ -392,15 +403,17 @@ PATHPEAK_AVX2 int wideWalk(int32_t rows, int32_t pixels, const double* valueMap,
     // as boxreach makes them, that beats a run's fixed cost.
     const bool fewEntries = mask && end - begin <= 9;
     uint32_t length = 0;
-    const int32_t run =
-        fewEntries ? 0 : runFrom<Checked>(pairIndex, pairStart, p, m - rp, pixels, total, length);
+    const int32_t run = fewEntries ? 0
+                                   : runFrom<Checked>(pairIndex, pairStart, p, begin, end, m - rp,
+                                                      pixels, total, length);
     if (run > 0) {
       if (mask)
-        Run<true>(valueMap, m, p, rp, cp, run, pairIndex, begin, length, mask, pairWeight, total)
+        Run<true>(valueMap, m, p, rp, cp, run, pixels, pairIndex, begin, length, mask, pairWeight,
+                  total)
             .weigh();
       else
-        Run<false>(valueMap, m, p, rp, cp, run, pairIndex, begin, length, nullptr, pairWeight,
-                   total)
+        Run<false>(valueMap, m, p, rp, cp, run, pixels, pairIndex, begin, length, nullptr,
+                   pairWeight, total)
             .weigh();
       p += run;
       rp += run;

@@ -138,6 +138,52 @@ TEST(BoxreachKernel, ListLengthsAndCapacityHoldTheLists) {
   }
 }
 
+// The lists of some columns alone: the kernel's own entries with their pixel numbers, starts
+// from 0, and with one entry less room than they need, -1 and nothing written beyond the room.
+TEST(BoxreachKernel, ListsOfSomeColumnsWithinTheirRoom) {
+  for (int m : {1, 5}) {
+    for (int n : {1, 4, 7}) {
+      const size_t pixels = static_cast<size_t>(m * n);
+      std::vector<double> s1(pixels), s2(pixels);
+      for (size_t k = 0; k < pixels; ++k) {
+        s1[k] = (k % 3 == 1) ? 0.0 : 1.0;
+        s2[k] = (k % 4 == 2) ? 0.0 : (k % 7 == 3 ? kNaN : -1.0);
+      }
+      for (auto [a, b] : {std::pair{1, 1}, {2, 1}, {1, 3}}) {
+        for (int masks = 0; masks < 4; ++masks) {
+          const double* p1 = (masks & 1) ? s1.data() : nullptr;
+          const double* p2 = (masks & 2) ? s2.data() : nullptr;
+          const support::PairLists want = support::boxreachLists(a, b, m, n, p1, p2);
+          for (int first = 0; first <= n; ++first) {
+            for (int stop = first; stop <= n; ++stop) {
+              const uint32_t from = want.start[size_t(first * m)],
+                             to = want.start[size_t(stop * m)];
+              const int64_t entries = to - from;
+              List index(static_cast<size_t>(entries) + 8, 0xDEADBEEF);
+              List start(static_cast<size_t>((stop - first) * m + 1), 0xDEADBEEF);
+              EXPECT_EQ(boxreachKernelLines(a, b, m, n, first, stop, p1, p2, index.data(),
+                                            start.data(), entries),
+                        entries);
+              EXPECT_EQ(List(index.begin(), index.begin() + entries),
+                        List(want.index.begin() + from, want.index.begin() + to));
+              for (size_t k = 0; k < start.size(); ++k)
+                EXPECT_EQ(start[k], want.start[size_t(first * m) + k] - from);
+              if (entries == 0) continue;
+              index.assign(index.size(), 0xDEADBEEF);
+              EXPECT_EQ(boxreachKernelLines(a, b, m, n, first, stop, p1, p2, index.data(),
+                                            start.data(), entries - 1),
+                        -1);
+              for (size_t k = static_cast<size_t>(entries) - 1; k < index.size(); ++k)
+                EXPECT_EQ(index[k], 0xDEADBEEF)
+                    << m << "x" << n << " columns " << first << "-" << stop;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // The bound is exact where it can be: an unmasked window as large as the grid, and no admitted
 // pixel at all.
 TEST(BoxreachKernel, CapacityBounds) {

@@ -35,7 +35,9 @@ function [W, edges] = pixelaffinity(img, radius, sigma, varargin)
 %   Refusals (errors), before anything large is made: an img that is not
 %   an image of at least 2-by-2 pixels (a vector such as size(img), or an
 %   array of more than 3 dimensions), an edge map whose size differs from
-%   the image's (a transposed one included), a graph of more than 2^31-1
+%   the image's (a transposed one included), NaN or Inf values in the edge
+%   map or, without 'Edges', in img (which the edge map is computed from;
+%   the message says how to replace them), a graph of more than 2^31-1
 %   pairs (the message says how many, and which radius or image size fits),
 %   and a graph whose estimated peak memory (about 44 bytes a pair) exceeds
 %   'MaxMemory' (the message gives the estimate).
@@ -62,6 +64,9 @@ function [W, edges] = pixelaffinity(img, radius, sigma, varargin)
     error('pixelaffinity:edges', '%s: the edge map is a %s %s array but the image is %d-by-%d', ...
           me, mat2str(size(opts.Edges)), class(opts.Edges), M, N);
   end
+
+  % The edge map is the only thing read of the image's values; NaN and Inf have no edge strength.
+  check_values(me, img, opts.Edges);
 
   % The size of the graph, and its cost, before anything large is made.
   pairs = window_pairs(M, N, radius);
@@ -159,6 +164,13 @@ end
 %!error <the edge map is a \[5 4\] double array but the image is 4-by-5> pixelaffinity (ones (4, 5), 1, 1, 'Edges', ones (5, 4))
 %!error <more than 2\^31 - 1> pixelaffinity (ones (2000, 'uint8'), 20, 1)
 %!error <needs about .* GiB at its peak> pixelaffinity (ones (100), 3, 1, 'MaxMemory', 1e6)
+%!error <img holds NaN or Inf values> pixelaffinity ([1 NaN; 3 4], 1, 1)
+%!error <img holds NaN or Inf values> pixelaffinity (cat (3, ones (3), -Inf (3)), 1, 1)
+%!error <the edge map holds NaN or Inf values> pixelaffinity (ones (2), 1, 1, 'Edges', [0 Inf; 0 0])
+%!test
+%! ## With an edge map given, the image's values are not read.
+%! W = pixelaffinity (nan (3), 1, 1, 'Edges', zeros (3));
+%! assert (full (W(1, 2)), 1);
 %!error <radius should be a positive integer> pixelaffinity (ones (4), 1.5, 1)
 %!error <sigma should be a positive finite scalar> pixelaffinity (ones (4), 1, 0)
 %!error <unknown option "Radius"> pixelaffinity (ones (4), 1, 1, 'Radius', 2)

@@ -13,7 +13,8 @@ function [labels, V] = pixelsegment(img, k, varargin)
 %
 %   Inputs
 %     img  M-by-N grey or M-by-N-by-C colour image of any numeric or logical
-%          class (as PIXELAFFINITY takes it).
+%          class (as PIXELAFFINITY takes it), of finite values unless
+%          'Edges' is given: NaN or Inf is refused, with how to replace it.
 %     k    Number of segments, a positive integer below M*N.
 %   Options
 %     'Radius'      Window radius of the graph (default 5).
@@ -50,6 +51,7 @@ function [labels, V] = pixelsegment(img, k, varargin)
   verbose = logical(opts.Verbose);
   [M, N, C] = check_image(me, img);
   radius = check_radius(me, opts.Radius);
+  check_values(me, img, opts.Edges);
   P = M * N;
   if ~isnumeric(k) || ~isscalar(k) || k ~= fix(k) || k < 1 || k >= P
     error('pixelsegment:k', '%s: k should be a positive integer below the number of pixels', me);
@@ -187,6 +189,9 @@ end
 %!error <pixelsegment: img is \[1 2\]: give the image itself> pixelsegment ([300 200], 2)
 %!error <pixelsegment: radius should be a positive integer> pixelsegment (ones (4), 2, "Radius", 1.5)
 %!error <pixelsegment: img should be a real> pixelsegment (sparse (ones (4)), 2)
+%!error <pixelsegment: img holds NaN or Inf values: replace them> pixelsegment (nan (20, 20), 2)
+%!error <pixelsegment: img holds NaN or Inf values: replace them> pixelsegment ([1 2 3; 4 Inf 6], 2)
+%!error <pixelsegment: the edge map holds NaN or Inf> pixelsegment (ones (4), 2, "Edges", nan (4))
 
 %!demo
 %! ## Three regions of a noisy synthetic image.

@@ -13,6 +13,22 @@ _EDGES = "edges should be an M-by-N array of real numbers, the image's rows and 
 _SIGMA = "sigma should be a positive finite number"
 _SEGMENTS = "k should be a positive integer below the number of pixels"
 _ITERATIONS = "iterations should be a positive number"
+_TOL = "tol should be a finite number of at least 0 (0: the machine's precision)"
+_SEED = "seed should be a nonnegative integer or None"
+_IMAGE_FINITE = ("image holds NaN or Inf values: replace them with finite values (such as "
+                 "np.nan_to_num(image)), or give an edge map with edges=")
+_EDGES_FINITE = "edges holds NaN or Inf values: give finite edge strengths"
+
+
+def _real(x):
+    """x as a float when it is a real number (not a bool), else None; a Python int too large for
+    a float is None as well."""
+    if isinstance(x, (bool, np.bool_)) or not isinstance(x, (int, float, np.integer, np.floating)):
+        return None
+    try:
+        return float(x)
+    except OverflowError:
+        return None
 
 
 def _shape(image):
@@ -77,12 +93,15 @@ def affinity(image, radius=5, sigma=0.04, *, edges=None, order="F"):
     Parameters
     ----------
     image : array (M, N) or (M, N, C), at least 2-by-2
-        Grey or colour, any real type.
+        Grey or colour, any real type. Without ``edges`` its values must be finite: NaN or Inf
+        is refused (ValueError), as it has no edge strength; replace it (``np.nan_to_num``) or
+        give ``edges``. With ``edges`` only its shape is read.
     radius : int or (row_radius, col_radius), positive integers
     sigma : float
-        The edge strength (of the map's 0 to 1) at which an affinity falls to 1/e.
+        The edge strength (of the map's 0 to 1) at which an affinity falls to 1/e: a positive
+        finite number (not a bool).
     edges : array (M, N), optional
-        The edge map to weigh with; by default ``edge_map(image)``.
+        The edge map to weigh with, of finite values; by default ``edge_map(image)``.
     order : 'F' or 'C'
         Pixel numbering of W (see ``boxreach``): p = row + M * column, or row * N + column.
 
@@ -93,7 +112,8 @@ def affinity(image, radius=5, sigma=0.04, *, edges=None, order="F"):
     shape = _shape(image)
     m, n = shape[:2]
     a, b = _radii(radius)
-    if not (isinstance(sigma, (int, float, np.integer, np.floating)) and 0 < sigma < np.inf):
+    s = _real(sigma)
+    if s is None or not 0 < s < np.inf:
         raise ValueError(_SIGMA)
     rows = np.minimum(np.arange(m) + a, m - 1) - np.maximum(np.arange(m) - a, 0) + 1
     cols = np.minimum(np.arange(n) + b, n - 1) - np.maximum(np.arange(n) - b, 0) + 1
@@ -103,14 +123,19 @@ def affinity(image, radius=5, sigma=0.04, *, edges=None, order="F"):
             f"a {m}-by-{n} image at radius ({a}, {b}) has {pairs:,} pairs, more than 2^31 - 1: "
             f"use a smaller radius or a smaller image")
     if edges is None:
+        # The edge map is all that is read of the image's values.
+        if not np.isfinite(_image(image)).all():
+            raise ValueError(_IMAGE_FINITE)
         e = edge_map(image)
     else:
         e = np.asarray(edges)
         if e.shape != (m, n) or e.dtype.kind not in "biuf":
             raise ValueError(_EDGES)
+        if not np.isfinite(e).all():
+            raise ValueError(_EDGES_FINITE)
     index, start = boxreach((a, b), (m, n), order=order)
     weight = pathpeak(e, index, start, order=order)
-    _core.exp_of_quotient(weight, -float(sigma))
+    _core.exp_of_quotient(weight, -s)
     return packsym(index, start, weight)
 
 
@@ -124,22 +149,41 @@ def segment(image, k, radius=5, sigma=0.04, *, edges=None, iterations=100, tol=1
     for at most ``iterations`` rounds. A smaller sigma separates weaker edges; eigsh takes
     longer as more near-isolated patches appear.
 
+    image, radius, sigma and edges are those of ``affinity`` (an image with NaN or Inf values is
+    refused unless ``edges`` is given). k is an integer from 1 to M * N - 1; iterations a number
+    of at least 1 (an integer, or a finite float, truncated); tol a finite number of at least 0
+    (0 asks eigsh for the machine's precision); seed a nonnegative integer or None (a start
+    drawn afresh, so runs may differ). Anything else raises ValueError.
+
     Returns an int array (M, N) of segment numbers 0 to k-1.
     """
     shape = _shape(image)
     m, n = shape[:2]
-    if not (isinstance(k, (int, np.integer)) and 1 <= k < m * n):
+    if not (isinstance(k, (int, np.integer)) and not isinstance(k, (bool, np.bool_))
+            and 1 <= k < m * n):
         raise ValueError(_SEGMENTS)
-    if not (isinstance(iterations, (int, float, np.integer, np.floating)) and iterations >= 1):
+    if isinstance(iterations, (int, np.integer)) and not isinstance(iterations, (bool, np.bool_)):
+        rounds = int(iterations)
+    else:
+        rounds = _real(iterations)
+        if rounds is not None and not rounds < np.inf:
+            rounds = None
+    if rounds is None or not rounds >= 1:
         raise ValueError(_ITERATIONS)
+    precision = _real(tol)
+    if precision is None or not 0 <= precision < np.inf:
+        raise ValueError(_TOL)
+    if seed is not None and (isinstance(seed, (bool, np.bool_))
+                             or not isinstance(seed, (int, np.integer)) or seed < 0):
+        raise ValueError(_SEED)
     normalised, degrees = symscale(affinity(image, radius, sigma, edges=edges, order="C"),
                                    degrees=True)
     start = np.random.default_rng(seed).random(m * n)
     values, vectors = sla.eigsh(normalised, k=k, which="LA", v0=start, ncv=max(2 * k + 1, 20),
-                                tol=tol, maxiter=5000)
+                                tol=precision, maxiter=5000)
     x = vectors[:, np.argsort(-values, kind="stable")] / np.sqrt(degrees)[:, np.newaxis]
     x /= np.maximum(np.sqrt((x * x).sum(axis=1)), np.finfo(float).eps)[:, np.newaxis]
-    return _kmeans(x, k, int(iterations)).reshape(m, n)
+    return _kmeans(x, k, int(rounds)).reshape(m, n)
 
 
 def _kmeans(x, k, iterations):

@@ -38,9 +38,11 @@ _SYMSCALE = _core.texts["symscale"]
 # The binding's own texts.
 _ORDER = "order should be 'F' (pixels numbered column by column) or 'C' (row by row)"
 _GRID = "grid should be a size (M, N), a number s for an s-by-s grid, or a 2-D pixel mask"
-_LINES = "lines should be (first, stop) with 0 <= first <= stop <= the number of lines"
+_LINES = "lines should be (first, stop), integers with 0 <= first <= stop <= the number of lines"
 _OUT = "the output should be a writeable contiguous one-dimensional array of {}"
 _STARTS = "pair_start should be an int32 or uint32 array"
+_COPY = "copy should be True or False"
+_DEGREES = "degrees should be True or False"
 _COUNT = "the count should be a real number"
 _FACTOR_SHAPE = "a factor should be a vector: shape (n,), (n, 1) or (1, n)"
 _FACTORS_SHAPE = "s should be a vector: shape (n,), (n, 1) or (1, n)"
@@ -141,7 +143,7 @@ def _grid(grid):
         raise TypeError(_BOX["kDouble"])
     if g.ndim == 2:
         m, n = g.shape
-        mask = _doubles(g)
+        mask = g  # converted once its size is known to be one
     elif g.ndim <= 1 and g.size in (1, 2):
         flat = g.ravel()
         m = _core.trunc_int32(float(flat[0]))
@@ -154,7 +156,7 @@ def _grid(grid):
     # P + 1 entries of pair_start must be countable in 32 bits.
     if n > 0 and m > (_INT32_MAX - 1) // n:
         raise ValueError(_BOX["kGridTooLarge"])
-    return m, n, mask
+    return m, n, None if mask is None else _doubles(mask)
 
 
 def _neighbour_mask(mask, m, n):
@@ -211,17 +213,29 @@ def boxreach_starts(radius, grid, neighbour_mask=None, *, order="F"):
     With ``np.empty(pair_start[-1], np.int32)`` it sets up the outputs of ``boxreach_into``.
     """
     g = _Grid(radius, grid, neighbour_mask, order)
+    if g.rows * g.lines == 0:
+        # No pixel, no list, however many empty lines the grid has.
+        return np.zeros(1, np.int32)
     return _core.boxreach_starts(*g.args(), g.mask1, g.mask2)
+
+
+def _is_flag(x):
+    return isinstance(x, (bool, np.bool_))
+
+
+def _is_integer(x):
+    """An int or a numpy integer (not a bool, not a float, not a string)."""
+    return isinstance(x, (int, np.integer)) and not _is_flag(x)
 
 
 def _lines(lines, count):
     try:
-        first, stop = (int(x) for x in lines)
+        first, stop = lines
     except (TypeError, ValueError):
         raise ValueError(_LINES) from None
-    if not 0 <= first <= stop <= count:
+    if not (_is_integer(first) and _is_integer(stop) and 0 <= first <= stop <= count):
         raise ValueError(_LINES)
-    return first, stop
+    return int(first), int(stop)
 
 
 def _out(a, dtypes, what):
@@ -244,8 +258,8 @@ def _index_view(a):
 def boxreach_into(radius, grid, pair_start, out_index, *, lines, neighbour_mask=None, order="F"):
     """Writes the lists of whole lines of pixels into a pattern shared with other calls.
 
-    Lines are columns (order 'F') or rows (order 'C'): ``lines=(first, stop)`` covers the pixels
-    numbered ``first * L`` to ``stop * L - 1``, L = M or N. pair_start is that of
+    Lines are columns (order 'F') or rows (order 'C'): ``lines=(first, stop)``, two integers,
+    covers the pixels numbered ``first * L`` to ``stop * L - 1``, L = M or N. pair_start is that of
     ``boxreach_starts`` with the same arguments (checked for these lines); out_index (int32 or
     uint32, ``pair_start[-1]`` entries) receives the lists at ``pair_start[first * L]`` on and
     nothing else, so calls for disjoint lines may run at once, in threads, into one result
@@ -362,7 +376,7 @@ def packcols(row_index, col_start, values, row_count, *, copy=False):
         One value per row index; float64 is used in place, other real types are converted.
     row_count : number
         The number of rows, truncated toward zero.
-    copy : bool
+    copy : True or False
         False (the default): the result holds row_index, col_start (uint32 ones viewed as
         int32) and values themselves, no copy (``np.shares_memory`` says so). True: it holds
         copies, as the Octave module makes.
@@ -374,6 +388,8 @@ def packcols(row_index, col_start, values, row_count, *, copy=False):
     checked first: column starts from 0 to the entry count, never decreasing; rows below
     row_count, ascending within each column.
     """
+    if not _is_flag(copy):
+        raise TypeError(_COPY)
     nonzero_count = _count(row_index)
     if nonzero_count == 0:
         return None
@@ -424,6 +440,16 @@ def _factor(factor, length, mismatch):
     return f
 
 
+def _csc_indices(matrix):
+    """The column starts and row indices of a CSC matrix as the kernels read them: contiguous,
+    of one width (int32, or int64 when either is int64). scipy may hold views of other arrays
+    (strided ones too) and index arrays of two widths; those are copied, the others used in
+    place."""
+    wide = np.int64 if np.int64 in (matrix.indptr.dtype, matrix.indices.dtype) else np.int32
+    return (np.ascontiguousarray(matrix.indptr, dtype=wide),
+            np.ascontiguousarray(matrix.indices, dtype=wide))
+
+
 def sidescale(matrix, row_factor=None, col_factor=None):
     """diag(row_factor) @ matrix @ diag(col_factor) on the pattern of a sparse matrix.
 
@@ -437,7 +463,8 @@ def sidescale(matrix, row_factor=None, col_factor=None):
     ----------
     matrix : scipy sparse matrix or array, real or complex
         CSC is read in place (float64 and complex128 values); other formats and value types are
-        converted first (a copy).
+        converted first (a copy), and so are strided values or indices and index arrays of two
+        widths (both then int64).
     row_factor, col_factor : real vectors of length M and N, or None
         None (or an empty array) leaves that side unscaled.
     """
@@ -460,7 +487,9 @@ def sidescale(matrix, row_factor=None, col_factor=None):
     data = matrix.data if matrix.data.dtype == wanted else matrix.data.astype(wanted)
     rows = None if rows is None else np.ravel(_doubles(rows))
     cols = None if cols is None else np.ravel(_doubles(cols))
-    values, indices, indptr = _core.sidescale(matrix.indptr, matrix.indices, data, rows, cols, m)
+    indptr, indices = _csc_indices(matrix)
+    values, indices, indptr = _core.sidescale(indptr, indices, np.ascontiguousarray(data), rows,
+                                              cols, m)
     return sp.csc_array((values, indices, indptr), shape=(m, n), copy=False)
 
 
@@ -581,15 +610,18 @@ def symscale(matrix, s=None, *, degrees=False):
     ----------
     matrix : scipy sparse, real, n-by-n
         CSC with float64 values is read in place; other formats and real types are converted
-        first (a copy).
+        first (a copy), and so are strided values or indices and index arrays of two widths
+        (both then int64).
     s : real vector of n factors, optional
-    degrees : bool
+    degrees : True or False
         Also return d = W @ ones(n), each row summed in column order from +0.
 
     Returns
     -------
     A, or (A, d) with ``degrees=True``.
     """
+    if not _is_flag(degrees):
+        raise TypeError(_DEGREES)
     if not sp.issparse(matrix):
         raise TypeError(_SYMSCALE["kSparse"])
     if not _is_real(matrix):
@@ -612,7 +644,8 @@ def symscale(matrix, s=None, *, degrees=False):
     if matrix.format != "csc":
         matrix = matrix.tocsc()
     data = _doubles(matrix.data)
-    values, indices, indptr, d = _core.symscale(matrix.indptr, matrix.indices, data, factors,
-                                                degrees)
+    indptr, indices = _csc_indices(matrix)
+    values, indices, indptr, d = _core.symscale(indptr, indices, np.ascontiguousarray(data),
+                                                factors, bool(degrees))
     a = sp.csc_array((values, indices, indptr), shape=(n, n), copy=False)
     return (a, d) if degrees else a

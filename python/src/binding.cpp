@@ -37,6 +37,8 @@ const char* const kStartsMismatch =
     "pair_start does not hold the list lengths of these arguments for these lines";
 const char* const kOutTooShort = "the output is shorter than the entries it must hold";
 const char* const kWeightsSize = "out_weight should hold one weight per entry of pair_index";
+const char* const kMasksChanged =
+    "a mask changed during the call (another thread wrote to it): its lists are not written";
 
 // MemoryError with a module's text, for work storage that could not be had.
 [[noreturn]] void throwMemoryError(const char* text) {
@@ -94,9 +96,6 @@ Grid gridOf(int32_t rowRadius, int32_t colRadius, int64_t rows, int64_t cols,
           optional<double>(mask2, rows * cols, "mask2")};
 }
 
-// The first of the window's lines around line j of a grid, radius r.
-inline int64_t windowFirst(int64_t j, int64_t r) { return std::max<int64_t>(0, j - r); }
-
 // The length of the list of every pixel of the lines [first, stop), in pixel order, as the kernel
 // makes them (boxreachListLengths).
 std::vector<uint32_t> listLengths(const Grid& g, int64_t first, int64_t stop) {
@@ -121,14 +120,16 @@ py::tuple boxreach(int32_t rowRadius, int32_t colRadius, int64_t rows, int64_t c
   py::array_t<int32_t> start(static_cast<py::ssize_t>(pixels + 1));
   auto* indexData = reinterpret_cast<uint32_t*>(index.mutable_data());
   auto* startData = reinterpret_cast<uint32_t*>(start.mutable_data());
-  int32_t total = 0;
+  int64_t total = 0;
   {
     py::gil_scoped_release unlocked;
-    // Without pixels there is nothing to visit, however many empty columns the grid has.
-    total = boxreachKernel(rowRadius, colRadius, static_cast<int32_t>(rows),
-                           static_cast<int32_t>(pixels > 0 ? cols : 0), g.mask1, g.mask2, indexData,
-                           startData);
+    // Without pixels there is nothing to visit, however many empty columns the grid has. The
+    // lists never reach beyond the capacity, even where another thread changes a mask meanwhile.
+    const int32_t lines = static_cast<int32_t>(pixels > 0 ? cols : 0);
+    total = boxreachKernelLines(rowRadius, colRadius, static_cast<int32_t>(rows), lines, 0, lines,
+                                g.mask1, g.mask2, indexData, startData, capacity);
   }
+  if (total < 0) throw py::value_error(kMasksChanged);
   // Pages beyond the entries were never touched; numpy gives them back.
   index.resize({static_cast<py::ssize_t>(total)}, false);
   return py::make_tuple(index, start);
@@ -184,22 +185,16 @@ void boxreachInto(int32_t rowRadius, int32_t colRadius, int64_t rows, int64_t co
     if (!fault && (offset < 0 || start[stop * m] != expected)) fault = kStartsMismatch;
     if (!fault && expected > outSize) fault = kOutTooShort;
     if (!fault) {
-      // The kernel runs over the lines that the windows reach, with every line outside
-      // [first, stop) masked, so that only the lines' own lists are written; their pixel
-      // numbers then count from the first of those lines and are moved to the grid's.
-      const int64_t g0 = windowFirst(first, g.colRadius), g1 = std::min(cols, stop + g.colRadius);
-      const int64_t reach = (g1 - g0) * m;
-      std::vector<double> lineMask(static_cast<size_t>(reach), 0.0);
-      for (int64_t p = p0; p < stop * m; ++p)
-        lineMask[size_t(p - g0 * m)] = g.mask1 ? g.mask1[p] : 1;
-      std::vector<uint32_t> localStart(static_cast<size_t>(reach + 1));
-      const int32_t written = boxreachKernel(
-          rowRadius, colRadius, static_cast<int32_t>(m), static_cast<int32_t>(g1 - g0),
-          lineMask.data(), g.mask2 ? g.mask2 + g0 * m : nullptr, out + offset, localStart.data());
-      if (written != expected - offset) throw std::logic_error("boxreach_into: list lengths");
-      const uint32_t shift = static_cast<uint32_t>(g0 * m);
-      if (shift > 0)
-        for (uint32_t* e = out + offset; e != out + expected; ++e) *e += shift;
+      // The lines' lists with their final pixel numbers, in one pass, never beyond the entries
+      // pair_start gives them: lines that other calls write at the same time get the same
+      // numbers, and a mask changed since the lengths were counted is refused, not followed
+      // beyond the output.
+      std::vector<uint32_t> lineStart(static_cast<size_t>((stop - first) * m + 1));
+      const int64_t written = boxreachKernelLines(
+          rowRadius, colRadius, static_cast<int32_t>(m), static_cast<int32_t>(cols),
+          static_cast<int32_t>(first), static_cast<int32_t>(stop), g.mask1, g.mask2, out + offset,
+          lineStart.data(), expected - offset);
+      if (written != expected - offset) fault = kMasksChanged;
     }
   }
   if (fault) throw py::value_error(fault);
@@ -222,30 +217,32 @@ py::array pathpeak(int64_t rows, const py::array& valueMap, const py::array& pai
   const auto* index = reinterpret_cast<const uint32_t*>(readable<int32_t>(pairIndex, 0, "index"));
   const double* labels = optional<double>(mask, pixels, "mask");
   const int64_t pairs = pairIndex.size();
-  bool covered = false;
-  {
-    py::gil_scoped_release unlocked;
-    // Entries that no range covers weigh 0. When the ranges follow one another from the first
-    // entry to the last, as boxreach makes them, the kernel writes every entry, and the output
-    // need not be zeroed first (numpy then also backs it with huge pages, which calloc's zeroed
-    // pages are not).
-    covered = start[0] == 0 && start[pixels] == pairs;
-    for (int64_t p = 0; covered && p < pixels; ++p) covered = start[p] <= start[p + 1];
-  }
   // The pattern is made sure of as the weights are computed, each range before it is used. Its
   // faults come before a shortage of memory, so where the weights cannot be had it is checked on
-  // its own.
+  // its own, on the caller's arrays by the portable walk, which reads each start and entry once.
   const auto refusePattern = [&] {
     int fault = kPatternSound;
     {
       py::gil_scoped_release unlocked;
-      fault = pathpeakPatternFault(static_cast<int32_t>(pixels), index, start, pairs);
+      fault = pathpeakPatternFaultWalk(kPathpeakWalkPortable, static_cast<int32_t>(pixels), index,
+                                       start, pairs);
     }
     throwPatternFault(fault);
   };
   if (pairs > kInt32Max) {
     refusePattern();
     throw py::value_error(pathpeakText::kNoMemory);
+  }
+  bool covered = false;
+  {
+    py::gil_scoped_release unlocked;
+    // Entries that no range covers weigh 0. When the ranges follow one another from the first
+    // entry to the last, as boxreach makes them, the kernel writes every entry, and the output
+    // need not be zeroed first (numpy then also backs it with huge pages, which calloc's zeroed
+    // pages are not). Starts that another thread changes after this may leave entries unwritten:
+    // a wrong result, never a read or write beyond the arrays.
+    covered = start[0] == 0 && start[pixels] == pairs;
+    for (int64_t p = 0; covered && p < pixels; ++p) covered = start[p] <= start[p + 1];
   }
   py::array weight;
   try {
@@ -284,16 +281,15 @@ void pathpeakInto(int64_t rows, int64_t first, int64_t stop, const py::array& va
   int fault = kPatternSound;
   {
     py::gil_scoped_release unlocked;
-    // The pattern as the kernel sees it: the lines' own ranges, every other range empty.
+    // The pattern as the kernel sees it: the lines' own ranges (their starts copied, so read
+    // once), every other range empty. The checked walk uses each entry as it checks it.
     const int64_t p0 = first * rows, p1 = stop * rows;
     std::vector<uint32_t> lineStart(static_cast<size_t>(pixels + 1));
-    std::fill(lineStart.begin(), lineStart.begin() + p0, start[p0]);
     std::copy(start + p0, start + p1 + 1, lineStart.begin() + p0);
-    std::fill(lineStart.begin() + p1 + 1, lineStart.end(), start[p1]);
-    fault = pathpeakPatternFault(static_cast<int32_t>(pixels), index, lineStart.data(), pairs);
-    if (fault == kPatternSound)
-      pathpeakKernel(static_cast<int32_t>(rows), static_cast<int32_t>(p1), values, index,
-                     lineStart.data(), labels, out, static_cast<int32_t>(pairs));
+    std::fill(lineStart.begin(), lineStart.begin() + p0, lineStart[size_t(p0)]);
+    std::fill(lineStart.begin() + p1 + 1, lineStart.end(), lineStart[size_t(p1)]);
+    fault = pathpeakKernelChecked(static_cast<int32_t>(rows), static_cast<int32_t>(pixels), values,
+                                  index, lineStart.data(), labels, out, pairs);
   }
   throwPatternFault(fault);
 }

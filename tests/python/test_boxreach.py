@@ -1,5 +1,8 @@
 """pixelgraph.boxreach and boxreach_starts: the module's examples, pixel order, masks against
 a plain reference, and every refusal with its text and type."""
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 import scipy.sparse as sp
@@ -106,6 +109,39 @@ def test_mask_types_and_layouts():
         assert all(np.array_equal(g, w) for g, w in zip(got, want))
     with pytest.raises(ValueError):
         pg.boxreach(1, (3, 2), order="K")
+
+
+def test_a_grid_without_pixels_is_counted_at_once():
+    # No list to count, however many empty lines: not one pass over each of them.
+    empty_view = np.broadcast_to(np.float64(1), (0, 2**40))
+    for grid in [(0, 2**31 - 1), empty_view]:
+        assert pg.boxreach_starts(1, grid).tolist() == [0]
+        assert pg.boxreach_starts(1, grid, order="C").tolist() == [0]
+        assert [a.tolist() for a in pg.boxreach(1, grid)] == [[], [0]]
+    pg.boxreach_into(1, empty_view, np.zeros(1, np.int32), np.empty(0, np.int32),
+                     lines=(0, 2**40))
+
+
+def test_a_mask_too_large_is_refused_before_it_is_converted(tmp_path):
+    # A 50000-by-50000 bool view takes no memory; as float64 it would take 18.6 GiB. With the
+    # address space bounded to 1 GiB more than the interpreter has, converting it first would
+    # end in MemoryError.
+    script = tmp_path / "probe.py"
+    script.write_text("""
+import resource
+import numpy as np
+import pixelgraph as pg
+size = next(int(line.split()[1]) for line in open("/proc/self/status")
+            if line.startswith("VmSize:")) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (size + 2**30, resource.getrlimit(resource.RLIMIT_AS)[1]))
+for mask in [np.broadcast_to(True, (50000, 50000)), np.broadcast_to(np.uint8(1), (50000, 50000))]:
+    try:
+        pg.boxreach(1, mask)
+    except ValueError as e:
+        print(e)
+""")
+    out = subprocess.run([sys.executable, str(script)], capture_output=True, text=True)
+    assert out.stdout.splitlines() == [T["kGridTooLarge"]] * 2, out.stderr
 
 
 def test_pattern_adopted_by_scipy_without_copy():

@@ -90,8 +90,34 @@ def test_segment_finds_a_faint_square_away_from_the_border():
         (lambda: pg.segment(np.ones((4, 4)), 16), "k should be"),
         (lambda: pg.segment(np.ones((4, 4)), 0), "k should be"),
         (lambda: pg.segment(np.ones((4, 4)), 2, iterations=0), "iterations should be"),
+        # numbers no float holds, and what is no number
+        (lambda: pg.affinity(np.ones((4, 4)), sigma=2**1024), "sigma should be"),
+        (lambda: pg.affinity(np.ones((4, 4)), sigma=True), "sigma should be"),
+        (lambda: pg.affinity(np.ones((4, 4)), sigma="1"), "sigma should be"),
+        (lambda: pg.segment(np.ones((4, 4)), True), "k should be"),
+        (lambda: pg.segment(np.ones((4, 4)), 2, iterations=float("inf")), "iterations should be"),
+        (lambda: pg.segment(np.ones((4, 4)), 2, iterations=float("nan")), "iterations should be"),
+        (lambda: pg.segment(np.ones((4, 4)), 2, iterations=True), "iterations should be"),
+        (lambda: pg.segment(np.ones((4, 4)), 2, tol=float("nan")), "tol should be"),
+        (lambda: pg.segment(np.ones((4, 4)), 2, tol=-1e-6), "tol should be"),
+        (lambda: pg.segment(np.ones((4, 4)), 2, tol="small"), "tol should be"),
+        (lambda: pg.segment(np.ones((4, 4)), 2, seed=-1), "seed should be"),
+        (lambda: pg.segment(np.ones((4, 4)), 2, seed=1.5), "seed should be"),
+        (lambda: pg.segment(np.ones((4, 4)), 2, seed="x"), "seed should be"),
+        # values without an edge strength
+        (lambda: pg.segment(np.full((20, 20), np.nan), 2), "image holds NaN or Inf values"),
+        (lambda: pg.affinity(np.array([[1, 2], [np.inf, 4]])), "image holds NaN or Inf values"),
+        (lambda: pg.affinity(np.dstack([np.ones((3, 3)), np.full((3, 3), -np.inf)])),
+         "image holds NaN or Inf values"),
+        (lambda: pg.affinity(np.ones((2, 2)), edges=np.array([[0, np.nan], [0, 0]])),
+         "edges holds NaN or Inf values"),
     ],
 )
 def test_refusals(call, text):
     with pytest.raises(ValueError, match=text):
         call()
+
+
+def test_an_image_with_nan_is_weighed_by_the_edges_given():
+    w = pg.affinity(np.full((3, 3), np.nan), radius=1, edges=np.zeros((3, 3)))
+    assert w[0, 1] == 1

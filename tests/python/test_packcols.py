@@ -92,3 +92,9 @@ def test_refusals_in_the_modules_order():
         pg.packcols(ROWS.astype(float), STARTS, VALUES, 0)
     with pytest.raises(TypeError, match="count should be a real number"):
         pg.packcols(ROWS, STARTS, VALUES, ["3"])
+
+
+@pytest.mark.parametrize("copy", ["yes", 1, None, np.array([True])])
+def test_copy_is_true_or_false(copy):
+    with raises_text(TypeError, "copy should be True or False"):
+        pg.packcols(ROWS, STARTS, VALUES, 3, copy=copy)

@@ -62,6 +62,49 @@ def test_index_widths_formats_and_types(rng):
                      pg.sidescale(s, r.astype(np.float32).astype(float), c).data)
 
 
+def stored_as(s, data, indices, indptr):
+    """A csc_array holding the given arrays as they are (scipy keeps views, strided ones too)."""
+    a = sp.csc_array(s.shape)
+    a.data, a.indices, a.indptr = data, indices, indptr
+    return a
+
+
+def layouts(s):
+    """The matrix s (int32 indices) stored in ways scipy accepts: strided views of data and
+    indices, and index arrays of two widths."""
+    spread = np.zeros((2, s.nnz), s.data.dtype)
+    spread[0] = s.data
+    wide_rows = np.zeros((s.nnz, 2), np.int32)
+    wide_rows[:, 0] = s.indices
+    return [
+        stored_as(s, spread[0, :], wide_rows[:, 0], s.indptr),
+        stored_as(s, np.repeat(s.data, 2)[::2], s.indices, s.indptr),
+        stored_as(s, s.data, s.indices.astype(np.int64), s.indptr),
+        stored_as(s, s.data, s.indices, s.indptr.astype(np.int64)),
+        stored_as(s, s.data, np.repeat(s.indices.astype(np.int64), 2)[::2], s.indptr),
+    ]
+
+
+def test_strided_views_and_mixed_index_widths(rng):
+    s = sp.random(20, 15, 0.3, format="csc", random_state=4)
+    r, c = rng.normal(size=20), rng.normal(size=15)
+    want = pg.sidescale(s, r, c)
+    for variant in layouts(s):
+        got = pg.sidescale(variant, r, c)
+        assert np.array_equal(got.indptr, want.indptr)
+        assert np.array_equal(got.indices, want.indices) and same_bits(got.data, want.data)
+    z = (s * (1 + 2j)).tocsc()
+    for variant in layouts(z):
+        assert same_bits(pg.sidescale(variant, r, c).data, pg.sidescale(z, r, c).data)
+    sym = sp.random(15, 15, 0.3, format="csc", random_state=5)
+    sym = (sym + sym.T).tocsc()
+    want_a, want_d = pg.symscale(sym, degrees=True)
+    for variant in layouts(sym):
+        a, d = pg.symscale(variant, degrees=True)
+        assert np.array_equal(a.indices, want_a.indices) and same_bits(a.data, want_a.data)
+        assert same_bits(d, want_d)
+
+
 def test_empty_and_edge_shapes():
     assert pg.sidescale(sp.csc_array((3, 4)), np.ones(3), np.ones(4)).indptr.tolist() == [0] * 5
     assert pg.sidescale(sp.csc_array((3, 0)), [1, 2, 3], None).shape == (3, 0)

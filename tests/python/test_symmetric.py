@@ -120,3 +120,9 @@ def broken(shape):
 def test_symscale_refusals(args, kwargs, exc, text):
     with raises_text(exc, text):
         pg.symscale(*args, **kwargs)
+
+
+@pytest.mark.parametrize("degrees", ["x", 1, None])
+def test_degrees_is_true_or_false(degrees):
+    with raises_text(TypeError, "degrees should be True or False"):
+        pg.symscale(sp.csc_array(np.eye(2)), degrees=degrees)

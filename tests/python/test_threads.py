@@ -1,6 +1,9 @@
 """Calls from several threads at once, and one result filled line by line from several threads
 (boxreach_into, pathpeak_into), also as dask tasks."""
+import subprocess
+import sys
 from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -94,13 +97,51 @@ def test_into_refusals():
     for bad in [index.astype(np.int64), index[::2], np.empty((2, len(index)), np.int32)]:
         with pytest.raises(TypeError, match="output should be"):
             pg.boxreach_into(2, (6, 5), start, bad, lines=(0, 1))
-    with pytest.raises(ValueError, match="lines should be"):
-        pg.boxreach_into(2, (6, 5), start, index, lines=(3, 6))
+    for lines in [(3, 6), (-1, 2), (0, float("inf")), (0.5, 1.9), ("0", "1"), (0, 1.0),
+                  (True, 1), (0, 1, 2), 1, None]:
+        with pytest.raises(ValueError, match="lines should be"):
+            pg.boxreach_into(2, (6, 5), start, index, lines=lines)
+        with pytest.raises(ValueError, match="lines should be"):
+            pg.pathpeak_into(np.ones((6, 5)), index, start, np.zeros(len(index)), lines=lines)
     with pytest.raises(TypeError, match="output should be"):
         pg.pathpeak_into(np.ones((6, 5)), index, start, np.zeros(len(index), np.float32),
                          lines=(0, 1))
     with raises_text(ValueError, "out_weight should hold one weight per entry of pair_index"):
         pg.pathpeak_into(np.ones((6, 5)), index, start, np.zeros(len(index) + 1), lines=(0, 1))
+
+
+def test_overlapping_lines_from_threads_get_the_grids_numbers():
+    # Calls whose lines overlap write the same entries; each writes the final pixel numbers at
+    # once, so whichever comes last leaves them right.
+    m, n, radius = 160, 120, 2
+    start = pg.boxreach_starts(radius, (m, n))
+    want = pg.boxreach(radius, (m, n))[0]
+    index = np.zeros(start[-1], np.int32)
+    overlapping = [(first, n) for first in range(8)] * 3
+    for _ in range(4):
+        index[:] = 0
+        with ThreadPoolExecutor(THREADS) as pool:
+            list(pool.map(lambda t: pg.boxreach_into(radius, (m, n), start, index, lines=t),
+                          overlapping))
+        assert np.array_equal(index, want)
+
+
+@pytest.mark.parametrize(
+    "case, calls, side, block",
+    [("pathpeak", 3000, 48, 256), ("pathpeak_into", 600, 96, 1), ("boxreach", 300, 96, 8),
+     ("boxreach_into", 300, 96, 8)],
+)
+def test_inputs_changed_during_a_call_are_never_read_or_written_beyond(case, calls, side, block):
+    # Each call's pattern is read once, as it is checked, and a list is never written beyond the
+    # room counted for it: a change seen halfway gives a refusal or another result, never a read
+    # or write beyond the arrays.
+    # (The change falls between a check and a use in about one call in 300 to 1500: these counts
+    # ended the process with a signal nine times in ten while the checked walk read an entry
+    # again after its check, and pathpeak_into checked the whole pattern before weighing it.)
+    script = Path(__file__).with_name("changing_inputs.py")
+    run = subprocess.run([sys.executable, str(script), case, *map(str, (calls, side, block))],
+                         capture_output=True, text=True)
+    assert run.returncode == 0, f"{case}: exit {run.returncode}\n{run.stderr}"
 
 
 def test_dask_tiles_fill_one_result():
