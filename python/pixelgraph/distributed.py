@@ -168,15 +168,20 @@ def _check_indices(m, n, columns, radius):
                       f"set PETSC_DIR and SLEPC_DIR to their x86_64-linux-gnu-64-real folders")
 
 
+def _finite(image, first, stop):
+    pixels = image.columns(first, stop)
+    if not np.all(np.isfinite(pixels)):
+        raise Failure(f"{getattr(image, 'path', 'the image')}: some pixels are NaN or infinite")
+    return pixels
+
+
 def edge_strip(image, columns, radius, comm):
     """The edge map of the columns of a strip and radius columns on each side, divided by the
     maximum of the whole map (combined across ranks): (first column, M-by-W Fortran array)."""
     m, n = image.shape
     first, stop = max(columns[0] - radius, 0), min(columns[1] + radius, n)
     read0, read1 = max(first - 1, 0), min(stop + 1, n)
-    pixels = image.columns(read0, read1)
-    if not np.all(np.isfinite(pixels)):
-        raise Failure(f"{getattr(image, 'path', 'the image')}: some pixels are NaN or infinite")
+    pixels = together(comm, _finite, image, read0, read1)
     # Replicated rows and columns extend the image at its own borders only.
     ends = ((1, 1), (int(read0 == first), int(read1 == stop)))
     padded = np.pad(pixels, ends + ((0, 0),) * (pixels.ndim - 2), mode="edge")
@@ -385,9 +390,9 @@ def segment(image, k, *, radius=None, sigma=None, comm=None, tol=1e-6, iteration
     m, n = img.shape
     together(comm, _check_arguments, m, n, k, radius, sigma, size)
     columns = strip(n, size, rank)
-    together(comm, _check_indices, m, n, columns, radius)
     together(comm, _check_memory, comm, m, n, columns, radius, k, img.channels)
-    first_edge, edges = together(comm, edge_strip, img, columns, radius, comm)
+    together(comm, _check_indices, m, n, columns, radius)
+    first_edge, edges = edge_strip(img, columns, radius, comm)
     say(f"edge map of {m}-by-{n} pixels in {size} strips ({time.perf_counter() - clock:.2f} s)")
 
     clock = time.perf_counter()
