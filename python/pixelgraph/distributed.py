@@ -85,6 +85,12 @@ def defaults():
     return parameters["radius"].default, parameters["sigma"].default
 
 
+def _basis(k):
+    """Krylov-Schur's basis: larger than pixelgraph.segment's (2k + 1, at least 20), which
+    halves the products on large images whose leading eigenvalues crowd near 1."""
+    return max(2 * k + 1, 40)
+
+
 def strip(n, size, rank):
     """The columns (first, stop) of rank's strip of an image of n columns among size ranks."""
     return rank * n // size, (rank + 1) * n // size
@@ -135,7 +141,7 @@ def needed_bytes(m, n, columns, radius, k, channels):
     pairs = int(_window_rows(m, radius).sum()) * (stop - first) * (2 * radius + 1)
     block = min(pairs, _PAIR_BUDGET + m * (2 * radius + 1) ** 2)
     halo = m * (stop - first + 2 * radius + 2)
-    basis = max(2 * k + 1, 20) + 2 * k + 6
+    basis = _basis(k) + 2 * k + 6
     return 12 * pairs + 16 * pixels + 40 * block + 8 * halo * (channels + 2) + 8 * basis * pixels
 
 
@@ -281,7 +287,7 @@ def _eigen(a, k, tol, pcomm, first_pixel):
     solver.setProblemType(SLEPc.EPS.ProblemType.HEP)
     solver.setType(SLEPc.EPS.Type.KRYLOVSCHUR)
     solver.setWhichEigenpairs(SLEPc.EPS.Which.LARGEST_REAL)
-    solver.setDimensions(nev=k, ncv=max(2 * k + 1, 20))
+    solver.setDimensions(nev=k, ncv=_basis(k))
     solver.setTolerances(tol=tol, max_it=5000)
     start = a.createVecRight()
     start.array[:] = _start(first_pixel, start.getLocalSize())
@@ -377,6 +383,8 @@ def segment(image, k, *, radius=None, sigma=None, comm=None, tol=1e-6, iteration
     radius = defaults()[0] if radius is None else radius
     sigma = defaults()[1] if sigma is None else sigma
     say = log if (log is not None and rank == 0) else (lambda line: None)
+    if log is not None:
+        PETSc.Log.begin()  # to count the products
     clock = time.perf_counter()
 
     def opened():
@@ -412,8 +420,9 @@ def segment(image, k, *, radius=None, sigma=None, comm=None, tol=1e-6, iteration
     first_pixel = a.getOwnershipRange()[0]
     values, vectors, restarts = together(comm, _eigen, a, k, tol, pcomm, first_pixel)
     a.destroy()
+    products = PETSc.Log.Event("MatMult").getPerfInfo()["count"] if log is not None else 0
     say(f"eigenvectors: {k}, eigenvalues {values[0]:.6f} to {values[-1]:.6f}, "
-        f"{restarts} restarts ({time.perf_counter() - clock:.2f} s)")
+        f"{restarts} restarts, {products} products ({time.perf_counter() - clock:.2f} s)")
 
     clock = time.perf_counter()
     x = vectors * scale.array[:, np.newaxis]
