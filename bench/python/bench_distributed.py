@@ -19,7 +19,7 @@ from pathlib import Path
 
 import numpy as np
 
-PLAIN_MAX_SIDE = 1024
+PLAIN_MAX_SIDE = 512
 ENV = dict(os.environ, OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIRM="1",
            OMPI_MCA_rmaps_base_oversubscribe="1")
 
@@ -66,6 +66,8 @@ def run(folder, image, ranks, k, radius):
     peaks = [1024 * int(Path(f"{rss}.{r}").read_text().split()[-1]) for r in range(max(ranks, 1))]
     stages = dict(re.findall(r"pixelgraph segment: ([a-z-]+)[^(]*\(([0-9.]+) s\)",
                              done.stdout))
+    products = re.search(r"([0-9]+) products", done.stdout)
+    stages["products"] = products.group(1) if products else ""
     return wall, peaks, stages, np.load(out), done.stdout
 
 
@@ -115,9 +117,9 @@ def main(out, sides):
         "(median of 11). Agreement: pixels in the same segment as in the run on one rank, "
         "after matching segment numbers; truth: the same against the scene's regions.",
         "",
-        "| side | route | wall s | graph s | eigen s | k-means s | product ms | largest rank RSS MiB"
-        " | ratio to 1 rank | agreement % | truth % |",
-        "|---|---|---|---|---|---|---|---|---|---|---|",
+        "| side | route | wall s | graph s | eigen s | products | product ms | k-means s "
+        "| largest rank RSS MiB | ratio to 1 rank | agreement % | truth % |",
+        "|---|---|---|---|---|---|---|---|---|---|---|---|",
     ]
     with tempfile.TemporaryDirectory() as tmp:
         folder = Path(tmp)
@@ -138,8 +140,8 @@ def main(out, sides):
                 product = "" if ranks == 0 else f"{1000 * matvec_time(path, ranks, radius):.0f}"
                 lines.append(
                     f"| {side} | {ranks or 'plain'} | {wall:.1f} | {stages.get('graph', '')} | "
-                    f"{stages.get('eigenvectors', '')} | {stages.get('k-means', '')} | {product} "
-                    f"| {max(peaks) / 2**20:.0f} | {max(peaks) / max(one[1]):.2f} | "
+                    f"{stages.get('eigenvectors', '')} | {stages['products']} | {product} | "
+                    f"{stages.get('k-means', '')} | {max(peaks) / 2**20:.0f} | {max(peaks) / max(one[1]):.2f} | "
                     f"{100 * agreement(labels, one[3]):.3f} | "
                     f"{100 * agreement(labels, truth):.2f} |")
             Path(out).write_text("\n".join(lines) + "\n")

@@ -191,12 +191,13 @@ def _default(name):
 
 def _check_plain_memory(m, n, k, radius, image):
     """Refuses an image that one process cannot segment in this machine's available memory:
-    some 33 bytes a pair while the graph is built, the eigensolver's vectors, the image."""
+    some 25 bytes a pair while the graph is built (24 measured at 1024 by 1024), the
+    eigensolver's vectors, the image."""
     rows = np.minimum(np.arange(m) + radius, m - 1) - np.maximum(np.arange(m) - radius, 0) + 1
     cols = np.minimum(np.arange(n) + radius, n - 1) - np.maximum(np.arange(n) - radius, 0) + 1
     pairs = int(rows.sum()) * int(cols.sum())
     pixels = m * n
-    need = 33 * pairs + 8 * pixels * (max(2 * k + 1, 20) + 2 * k + 8 + 2 * image.channels)
+    need = 25 * pairs + 8 * pixels * (max(2 * k + 1, 20) + 2 * k + 8 + 2 * image.channels)
     have = _images.available_bytes()
     if have is not None and need > have:
         raise _images.Unusable(
