@@ -75,7 +75,13 @@ def _stack():
 
 MPI, PETSc, SLEPc = _stack()
 
-_PAIR_BUDGET = 1 << 23  # pairs of W built at once: the block of columns is sized to it
+_PAIR_BUDGET = 1 << 23  # most pairs of W built at once: the block of columns is sized to it
+
+
+def _budget(strip_pairs):
+    """Pairs built at once for a strip: at most a sixteenth of its rows of W, so that a block's
+    work (some 36 bytes a pair) stays small beside them on every rank count."""
+    return max(1, min(_PAIR_BUDGET, strip_pairs // 16))
 _INT32_MAX = 2**31 - 1
 
 
@@ -139,7 +145,7 @@ def needed_bytes(m, n, columns, radius, k, channels):
     first, stop = columns
     pixels = m * (stop - first)
     pairs = int(_window_rows(m, radius).sum()) * (stop - first) * (2 * radius + 1)
-    block = min(pairs, _PAIR_BUDGET + m * (2 * radius + 1) ** 2)
+    block = min(pairs, _budget(pairs) + 3 * m * (2 * radius + 1) ** 2 * radius)
     halo = m * (stop - first + 2 * radius + 2)
     basis = _basis(k) + 2 * k + 6
     return 12 * pairs + 16 * pixels + 40 * block + 8 * halo * (channels + 2) + 8 * basis * pixels
@@ -254,13 +260,14 @@ class _ArrayImage:
 def _matrix(edges, first_edge, m, n, columns, radius, sigma, pcomm):
     """The strips' rows of W as one PETSc matrix (MPIAIJ, preallocated exactly)."""
     own, other = _counts(m, n, columns, radius)
+    budget = _budget(int(own.sum()) + int(other.sum()))
     rows = m * (columns[1] - columns[0])
     a = PETSc.Mat().createAIJ(((rows, m * n), (rows, m * n)), nnz=(
         own.astype(PETSc.IntType), other.astype(PETSc.IntType)), comm=pcomm)
     del own, other
     index = PETSc.IntType
     for c0, c1, s0, s1, indptr, indices, values in _blocks(edges, first_edge, n, columns,
-                                                           radius, sigma, _PAIR_BUDGET):
+                                                           radius, sigma, budget):
         local_rows = PETSc.LGMap().create(np.arange(m * c0, m * c1, dtype=index),
                                           comm=PETSc.COMM_SELF)
         local_cols = PETSc.LGMap().create(np.arange(m * s0, m * s1, dtype=index),
