@@ -15,6 +15,8 @@
 #   make fuzz         every fuzz target for FUZZ_SECONDS (fuzz-NAME: one; fuzz-corpus: refresh)
 #   make stress       large inputs inside Octave, time and memory per stage
 #   make python       the Python package into build/python-venv (test-python, bench-python)
+#   make mpi          the package and MPI, PETSc, SLEPc for its distributed route (test-mpi,
+#                     bench-mpi)
 #   make format       clang-format the C++ sources (format-check: only check)
 SHELL := /bin/bash
 JOBS ?= 2
@@ -43,7 +45,7 @@ define ctest
 endef
 
 .PHONY: all deps build check test test-release test-asan test-linux32 test-win32 test-fuzz \
-        octave octave-pkg demo dist bench bench-kernels bench-host bench-native bench-symmetric bench-report python test-python bench-python fuzz fuzz-ci \
+        octave octave-pkg demo dist bench bench-kernels bench-host bench-native bench-symmetric bench-report python test-python bench-python mpi test-mpi bench-mpi fuzz fuzz-ci \
         fuzz-build fuzz-corpus stress format format-check clean
 
 all: build
@@ -59,7 +61,7 @@ check:
 	$(call ctest,release,check)
 
 # Ends with the count of every ctest test that ran (a failure has stopped make before).
-test: deps format-check test-release test-asan test-linux32 test-win32 test-fuzz test-python
+test: deps format-check test-release test-asan test-linux32 test-win32 test-fuzz test-python test-mpi
 	@$(STEP) dist tools/make-dist.sh $(BUILD)/dist $(BUILD)/release $(BUILD)/linux32 $(BUILD)/win32
 	@cat $(foreach f,release asan linux32 win32 $(FUZZ_FOLDER),$(BUILD)/logs/test-$(f).log) | \
 	  sed -n 's/.* \([0-9]*\) tests failed out of \([0-9]*\)$$/\2 \1/p' | \
@@ -153,6 +155,22 @@ test-python: python octave
 
 bench-python: python
 	$(PY_VENV)/bin/python bench/python/bench_python.py docs
+
+# The distributed route of python3 -m pixelgraph segment (docs/distributed.md): Open MPI, mpi4py,
+# petsc4py and slepc4py from Debian (tools/packages/mpi.txt) beside the package. test-mpi runs
+# tests/mpi (the command in one process and under mpirun -n 2); bench-mpi measures 1, 2 and 4
+# ranks (MPI_BENCH_SIDES: the images' sides) into docs/distributed-bench.md.
+MPI_BENCH_SIDES ?= 1024 2048
+
+mpi:
+	@$(STEP) "deps mpi" ./tools/install-deps.sh python mpi
+	@$(MAKE) --no-print-directory $(PY_STAMP)
+
+test-mpi: mpi
+	@$(STEP) "test mpi" $(PY_VENV)/bin/python -m pytest -q -p no:cacheprovider tests/mpi
+
+bench-mpi: mpi
+	$(PY_VENV)/bin/python bench/python/bench_distributed.py docs/distributed-bench.md $(MPI_BENCH_SIDES)
 
 bench-native:
 	$(call build,release,octave bench_native)

@@ -56,19 +56,27 @@ def edge_map(image):
     Octave's bit for bit.
     """
     a = _image(image)
-    channels = a[:, :, np.newaxis] if a.ndim == 2 else a
-    edges = np.zeros(a.shape[:2])
+    edges = _strength(np.pad(a, ((1, 1), (1, 1)) + ((0, 0),) * (a.ndim - 2), mode="edge"))
+    top = np.fmax.reduce(edges, axis=None)
+    if top > 0:
+        edges /= top
+    return edges
+
+
+def _strength(padded):
+    """The Sobel strength, before its division by the maximum, of the pixels of an image
+    extended by one row and column on each side (M + 2 by N + 2, or by C): the largest over the
+    channels, NaN ignored. The distributed route applies it to strips of columns."""
+    channels = padded[:, :, np.newaxis] if padded.ndim == 2 else padded
+    edges = np.zeros((padded.shape[0] - 2, padded.shape[1] - 2))
     for c in range(channels.shape[2]):
-        x = np.pad(channels[:, :, c], 1, mode="edge")
+        x = channels[:, :, c]
         # conv2 with [1 0 -1; 2 0 -2; 1 0 -1] and its transpose, 'valid'
         gx = (x[2:, 2:] + 2 * x[1:-1, 2:] + x[:-2, 2:]) - (
             x[2:, :-2] + 2 * x[1:-1, :-2] + x[:-2, :-2])
         gy = (x[2:, 2:] + 2 * x[2:, 1:-1] + x[2:, :-2]) - (
             x[:-2, 2:] + 2 * x[:-2, 1:-1] + x[:-2, :-2])
         np.fmax(edges, np.sqrt(gx * gx + gy * gy), out=edges)
-    top = np.fmax.reduce(edges, axis=None)
-    if top > 0:
-        edges /= top
     return edges
 
 
