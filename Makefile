@@ -152,7 +152,7 @@ bench-symmetric:
 PY_PYTHON := /usr/bin/python3
 PY_VENV := $(BUILD)/python-venv
 PY_STAMP := $(PY_VENV)/installed.stamp
-PY_SOURCES := $(shell git ls-files python 2>/dev/null) $(wildcard modules/*.cpp) modules/kernels.h \
+PY_SOURCES := $(shell git ls-files python 2>/dev/null) $(wildcard modules/*.cpp kernels/*) modules/kernels.h \
   common/frame.h hostlayer/include/mex.h package/DESCRIPTION
 
 $(PY_VENV)/bin/python:

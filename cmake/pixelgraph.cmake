@@ -254,6 +254,40 @@ function(pixelgraph_add_test_variant name variant define)
   endforeach()
 endfunction()
 
+# pixelgraph_add_kernel(NAME USES module...): a kernel of its own, kernels/NAME.cpp, that no
+# module delivers and the bindings use, and its tests, tests/NAME_test.cpp, with the kernels of the
+# modules it calls (their gateways renamed apart), in one index width: the fast loop's where this
+# folder tests in it, else its first.
+function(pixelgraph_add_kernel name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES")
+  if(PG_KIND STREQUAL fuzz)
+    return()
+  endif()
+  list(GET PG_WIDTHS 0 w)
+  if(PIXELGRAPH_CHECK_WIDTH IN_LIST PG_WIDTHS)
+    set(w ${PIXELGRAPH_CHECK_WIDTH})
+  endif()
+  set(t test_${name}_${w})
+  _pixelgraph_test_program(${t} ${PG_SOURCE}/kernels/${name}.cpp
+                           ${PG_SOURCE}/tests/${name}_test.cpp)
+  foreach(m IN LISTS arg_USES)
+    add_library(${t}_${m} OBJECT ${PG_SOURCE}/modules/${m}.cpp)
+    target_include_directories(${t}_${m} PRIVATE ${PIXELGRAPH_MODULE_INCLUDES})
+    target_link_libraries(${t}_${m} PRIVATE hostlayer_${w})
+    target_compile_definitions(${t}_${m} PRIVATE mexFunction=mexFunction_${m})
+    target_sources(${t} PRIVATE $<TARGET_OBJECTS:${t}_${m}>)
+  endforeach()
+  target_include_directories(${t} PRIVATE ${PG_SOURCE}/kernels)
+  target_link_libraries(${t} PRIVATE hostlayer_${w} GTest::gtest_main)
+  add_test(NAME unit_${name}_${w} COMMAND ${t})
+  set(labels unit)
+  if(w STREQUAL PIXELGRAPH_CHECK_WIDTH)
+    list(APPEND labels check)
+    add_dependencies(check_deps ${t})
+  endif()
+  set_tests_properties(unit_${name}_${w} PROPERTIES LABELS "${labels}")
+endfunction()
+
 # After the modules: what concerns all of them, and the manifest.
 function(pixelgraph_finish)
   get_property(modules GLOBAL PROPERTY PIXELGRAPH_MODULES)

@@ -31,6 +31,8 @@ PROJECT_FILES = [
     "modules/groupsum.cpp",
     "modules/packsym.cpp",
     "modules/symscale.cpp",
+    "kernels/windowgraph.h",
+    "kernels/windowgraph.cpp",
 ]
 ROOT = ".." if (HERE.parent / "modules" / "kernels.h").is_file() else "_project"
 
@@ -68,7 +70,7 @@ class sdist_with_sources(sdist):
             shutil.copyfile(HERE / ROOT / name, target)
 
 
-sources = ["src/binding.cpp", "src/nohost.cpp"] + [
+sources = ["src/binding.cpp", "src/nohost.cpp", "src/windowgraph.cpp", f"{ROOT}/kernels/windowgraph.cpp"] + [
     f"src/module_{m}.cpp"
     for m in (
         "boxreach",
@@ -84,7 +86,7 @@ sources = ["src/binding.cpp", "src/nohost.cpp"] + [
 core = Pybind11Extension(
     "pixelgraph._core",
     sources,
-    include_dirs=["src", f"{ROOT}/modules", f"{ROOT}/common", f"{ROOT}/hostlayer/include"],
+    include_dirs=["src", f"{ROOT}/kernels", f"{ROOT}/modules", f"{ROOT}/common", f"{ROOT}/hostlayer/include"],
     depends=[f"{ROOT}/{name}" for name in PROJECT_FILES]
     + [str(p.relative_to(HERE)) for p in sorted((HERE / "src").glob("*.[hi]*"))],
     extra_compile_args=compile_flags(),

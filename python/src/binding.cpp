@@ -22,6 +22,8 @@
 
 namespace py = pybind11;
 
+void registerWindowgraph(py::module_& m);  // windowgraph.cpp
+
 namespace {
 
 using pixelgraph::Texts;
@@ -723,4 +725,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("packsym", &packsym);
   m.def("symscale", &symscale);
   m.def("exp_of_quotient", &expOfQuotient);
+  registerWindowgraph(m);
 }
