@@ -150,6 +150,32 @@ struct Row {
     for (int j = 0; j < V; ++j) y[j] = sum[j];
   }
 };
+// One or two vectors: a single chain of additions a row would wait on each addition, so the row
+// is summed in four parts, weight after weight in turn, added at the end.
+template <int V>
+struct RowInParts {
+  double part[4][V];
+  unsigned turn;
+  inline void set(double w, const double* x, int32_t) {
+    for (int j = 0; j < V; ++j) {
+      part[0][j] = w * x[j];
+      part[1][j] = part[2][j] = part[3][j] = 0.0;
+    }
+    turn = 1;
+  }
+  inline void add(double w, const double* x, int32_t) {
+    double* sum = part[turn++ & 3];
+    for (int j = 0; j < V; ++j) sum[j] += w * x[j];
+  }
+  inline void store(double* y, int32_t) const {
+    for (int j = 0; j < V; ++j) y[j] = (part[0][j] + part[1][j]) + (part[2][j] + part[3][j]);
+  }
+};
+template <>
+struct Row<1> : RowInParts<1> {};
+template <>
+struct Row<2> : RowInParts<2> {};
+
 template <>
 struct Row<0> {
   double* y;
@@ -374,7 +400,7 @@ template <int V, class Weight>
 void applyFixed(bool wide, const WindowGrid& g, const Weight* weights, const double* factors,
                 int32_t vectors, const double* x, int64_t first, int64_t end, double* y) {
 #if WINDOWGRAPH_WIDE
-  if (wide) return applyWide<V>(g, weights, factors, vectors, x, first, end, y);
+  if (wide && V > 2) return applyWide<V>(g, weights, factors, vectors, x, first, end, y);
 #endif
   (void)wide;
   applyPortable<V>(g, weights, factors, vectors, x, first, end, y);
@@ -396,7 +422,7 @@ void applyUpTo(bool wide, const WindowGrid& g, const Weight* weights, const doub
 template <class Weight>
 void windowgraphApply(const WindowGrid& g, const Weight* weights, const double* factors,
                       int32_t vectors, const double* x, int64_t first, int64_t end, double* y) {
-  windowgraphApplyForm(true, g, weights, factors, vectors, x, first, end, y);
+  windowgraphApplyForm(windowgraphWideAvailable(), g, weights, factors, vectors, x, first, end, y);
 }
 
 template <class Weight>
@@ -404,7 +430,74 @@ void windowgraphApplyForm(bool wide, const WindowGrid& g, const Weight* weights,
                           const double* factors, int32_t vectors, const double* x, int64_t first,
                           int64_t end, double* y) {
   // Up to 16 vectors each sum stays in a register; more go through the row in memory.
-  applyUpTo<16>(wide && windowgraphWideAvailable(), g, weights, factors, vectors, x, first, end, y);
+  applyUpTo<16>(wide, g, weights, factors, vectors, x, first, end, y);
+}
+
+namespace {
+
+// o[j] += s x v[j]: out[i][j] += a[p][i] x b[p][j], and y[p][j] += a[p][i] x c[i][j].
+struct AddScaled {
+  static inline void add(double* o, double s, const double* v, int32_t count) {
+    for (int32_t j = 0; j < count; ++j) o[j] += s * v[j];
+  }
+};
+#if WINDOWGRAPH_WIDE
+struct AddScaledWide {  // four j at a time, the same operations
+  WINDOWGRAPH_AVX static inline void add(double* o, double s, const double* v, int32_t count) {
+    int32_t j = 0;
+    const __m256d s4 = _mm256_set1_pd(s);
+    for (; j + 4 <= count; j += 4)
+      _mm256_storeu_pd(
+          o + j, _mm256_add_pd(_mm256_loadu_pd(o + j), _mm256_mul_pd(s4, _mm256_loadu_pd(v + j))));
+    for (; j < count; ++j) o[j] += s * v[j];
+  }
+};
+#endif
+
+template <class W>
+WINDOWGRAPH_INLINE void blockInnerRows(const double* a, int32_t ca, const double* b, int32_t cb,
+                                       int64_t first, int64_t end, double* out) {
+  for (int64_t p = first; p < end; ++p)
+    for (int32_t i = 0; i < ca; ++i) W::add(out + int64_t(i) * cb, a[p * ca + i], b + p * cb, cb);
+}
+
+template <class W>
+WINDOWGRAPH_INLINE void blockTimesRows(const double* a, int32_t ca, const double* c, int32_t cb,
+                                       int64_t first, int64_t end, double* y) {
+  for (int64_t p = first; p < end; ++p) {
+    double* yp = y + p * cb;
+    std::fill(yp, yp + cb, 0.0);
+    for (int32_t i = 0; i < ca; ++i) W::add(yp, a[p * ca + i], c + int64_t(i) * cb, cb);
+  }
+}
+
+#if WINDOWGRAPH_WIDE
+WINDOWGRAPH_AVX void blockInnerWide(const double* a, int32_t ca, const double* b, int32_t cb,
+                                    int64_t first, int64_t end, double* out) {
+  blockInnerRows<AddScaledWide>(a, ca, b, cb, first, end, out);
+}
+WINDOWGRAPH_AVX void blockTimesWide(const double* a, int32_t ca, const double* c, int32_t cb,
+                                    int64_t first, int64_t end, double* y) {
+  blockTimesRows<AddScaledWide>(a, ca, c, cb, first, end, y);
+}
+#endif
+
+}  // namespace
+
+void windowgraphBlockInner(const double* a, int32_t ca, const double* b, int32_t cb, int64_t first,
+                           int64_t end, double* out) {
+#if WINDOWGRAPH_WIDE
+  if (windowgraphWideAvailable()) return blockInnerWide(a, ca, b, cb, first, end, out);
+#endif
+  blockInnerRows<AddScaled>(a, ca, b, cb, first, end, out);
+}
+
+void windowgraphBlockTimes(const double* a, int32_t ca, const double* c, int32_t cb, int64_t first,
+                           int64_t end, double* y) {
+#if WINDOWGRAPH_WIDE
+  if (windowgraphWideAvailable()) return blockTimesWide(a, ca, c, cb, first, end, y);
+#endif
+  blockTimesRows<AddScaled>(a, ca, c, cb, first, end, y);
 }
 
 bool windowgraphWideAvailable() {

@@ -75,9 +75,18 @@ template <class Weight>
 void windowgraphApply(const WindowGrid& g, const Weight* weights, const double* factors,
                       int32_t vectors, const double* x, int64_t first, int64_t end, double* y);
 
+// Dense steps of a block eigensolver over blocks stored row by row, one row per pixel, for the
+// rows first to end - 1 (so that ranges may run at once): out += A^T B (ca x cb, row by row),
+// and Y = A C (C ca x cb, row by row; Y's rows written).
+void windowgraphBlockInner(const double* a, int32_t ca, const double* b, int32_t cb, int64_t first,
+                           int64_t end, double* out);
+void windowgraphBlockTimes(const double* a, int32_t ca, const double* c, int32_t cb, int64_t first,
+                           int64_t end, double* y);
+
 // The product has two forms with the same results, bit for bit: a portable one, and a wide one
-// (AVX) wherever the build has it and the CPU runs it, which windowgraphApply takes.
-// windowgraphApplyForm runs the form named (the portable one where the wide one cannot run).
+// (AVX) wherever the build has it and the CPU runs it, which windowgraphApply takes (asking the
+// CPU on every call). windowgraphApplyForm runs the form named: the wide one only where
+// windowgraphWideAvailable() said so, the portable one anywhere.
 bool windowgraphWideAvailable();
 template <class Weight>
 void windowgraphApplyForm(bool wide, const WindowGrid& g, const Weight* weights,

@@ -19,9 +19,11 @@ namespace py = pybind11;
 
 namespace {
 
-// Runs part(first, end) over [0, count) cut into `threads` ranges, the first on this thread.
-void inRanges(int64_t count, int threads, const std::function<void(int64_t, int64_t)>& part) {
-  const int64_t t = std::max<int64_t>(1, std::min<int64_t>(threads, count));
+// Runs part(first, end) over [0, count) cut into `threads` ranges, the first on this thread; work
+// of fewer than `least` units stays on this thread (a thread costs tens of microseconds to start).
+void inRanges(int64_t count, int threads, const std::function<void(int64_t, int64_t)>& part,
+              int64_t least = 0) {
+  const int64_t t = count < least ? 1 : std::max<int64_t>(1, std::min<int64_t>(threads, count));
   std::vector<std::thread> others;
   for (int64_t i = 1; i < t; ++i) others.emplace_back(part, count * i / t, count * (i + 1) / t);
   part(0, count / t);
@@ -109,12 +111,18 @@ class WindowGraph {
     const int32_t vectors = static_cast<int32_t>(v);
     if (v == 0) return y;
     py::gil_scoped_release unlocked;
-    inRanges(pixels, threads_, [&](int64_t first, int64_t end) {
-      if (single)
-        windowgraphApply<float>(g, static_cast<const float*>(w), f, vectors, xs, first, end, ys);
-      else
-        windowgraphApply<double>(g, static_cast<const double*>(w), f, vectors, xs, first, end, ys);
-    });
+    const bool wide = wide_;
+    inRanges(
+        pixels, threads_,
+        [&](int64_t first, int64_t end) {
+          if (single)
+            windowgraphApplyForm<float>(wide, g, static_cast<const float*>(w), f, vectors, xs,
+                                        first, end, ys);
+          else
+            windowgraphApplyForm<double>(wide, g, static_cast<const double*>(w), f, vectors, xs,
+                                         first, end, ys);
+        },
+        (1 << 18) / v);
     return y;
   }
 
@@ -131,13 +139,66 @@ class WindowGraph {
   bool single_;
   int threads_;
   bool normalised_ = false;
+  bool wide_ = windowgraphWideAvailable();  // asked once: the CPU's answer costs microseconds
   py::array weights_;
   py::array_t<double> degrees_, factors_;
 };
 
+using Block = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+int32_t columnsOf(const Block& a, int64_t rows) {
+  if (a.ndim() != 2 || a.shape(0) != rows || a.shape(1) > 4096)
+    throw std::invalid_argument("pixelgraph._core: unexpected block");
+  return static_cast<int32_t>(a.shape(1));
+}
+
+// A^T B for blocks of the same rows, over `threads` ranges of rows added in their order.
+py::array_t<double> blockInner(const Block& a, const Block& b, int threads) {
+  const int64_t rows = a.ndim() == 2 ? a.shape(0) : -1;
+  const int32_t ca = columnsOf(a, rows), cb = columnsOf(b, rows);
+  py::array_t<double> out({int64_t(ca), int64_t(cb)});
+  const double *as = a.data(), *bs = b.data();
+  double* o = out.mutable_data();
+  const int64_t cells = int64_t(ca) * cb;
+  const int t = rows * cells < (1 << 20) ? 1 : std::max(1, threads);
+  std::vector<double> parts(static_cast<size_t>(cells * t), 0.0);
+  {
+    py::gil_scoped_release unlocked;
+    std::vector<std::thread> others;
+    for (int i = 1; i < t; ++i)
+      others.emplace_back(windowgraphBlockInner, as, ca, bs, cb, rows * i / t, rows * (i + 1) / t,
+                          parts.data() + cells * i);
+    windowgraphBlockInner(as, ca, bs, cb, 0, rows / t, parts.data());
+    for (std::thread& th : others) th.join();
+    for (int64_t e = 0; e < cells; ++e) {
+      double sum = parts[static_cast<size_t>(e)];
+      for (int i = 1; i < t; ++i) sum += parts[static_cast<size_t>(cells * i + e)];
+      o[e] = sum;
+    }
+  }
+  return out;
+}
+
+// A C for a block A and a small matrix C.
+py::array_t<double> blockTimes(const Block& a, const Block& c, int threads) {
+  const int64_t rows = a.ndim() == 2 ? a.shape(0) : -1;
+  const int32_t ca = columnsOf(a, rows), cb = columnsOf(c, ca);
+  py::array_t<double> y({rows, int64_t(cb)});
+  const double *as = a.data(), *cs = c.data();
+  double* ys = y.mutable_data();
+  py::gil_scoped_release unlocked;
+  inRanges(
+      rows, threads,
+      [&](int64_t first, int64_t end) { windowgraphBlockTimes(as, ca, cs, cb, first, end, ys); },
+      (1 << 20) / std::max(1, ca * cb));
+  return y;
+}
+
 }  // namespace
 
 void registerWindowgraph(py::module_& m) {
+  m.def("block_inner", &blockInner, py::arg("a"), py::arg("b"), py::arg("threads"));
+  m.def("block_times", &blockTimes, py::arg("a"), py::arg("c"), py::arg("threads"));
   py::class_<WindowGraph>(m, "WindowGraph")
       .def(py::init<const py::array_t<double, py::array::c_style | py::array::forcecast>&, int32_t,
                     int32_t, int32_t, int32_t, double, bool, int>(),
