@@ -242,6 +242,33 @@ TEST(WindowGraphWeigh, PathsOfUpTo21RowsSampleTheSameColumnsFromAnyFirstColumn) 
   EXPECT_NE(static_cast<int>(t + 0.0), static_cast<int>(t + 100.0) - 100);
 }
 
+// The dense steps of the block iteration: the sums in the order of the rows, so that any form
+// of them gives these bits.
+TEST(WindowGraphBlocks, InnerAndTimesAreTheirSums) {
+  const int32_t ca = 7, cb = 5;
+  const int64_t rows = 101;
+  std::mt19937 random(9);
+  std::normal_distribution<double> normal;
+  Values a(size_t(rows * ca)), b(size_t(rows * cb)), c(size_t(ca * cb));
+  for (Values* v : {&a, &b, &c})
+    for (double& e : *v) e = normal(random);
+  Values inner(size_t(ca * cb), 0.0), want(inner.size(), 0.0);
+  windowgraphBlockInner(a.data(), ca, b.data(), cb, 0, 40, inner.data());
+  windowgraphBlockInner(a.data(), ca, b.data(), cb, 40, rows, inner.data());
+  for (int64_t p = 0; p < rows; ++p)
+    for (int32_t i = 0; i < ca; ++i)
+      for (int32_t j = 0; j < cb; ++j)
+        want[size_t(i * cb + j)] += a[size_t(p * ca + i)] * b[size_t(p * cb + j)];
+  EXPECT_EQ(support::listDifference(inner, want, support::sameBitsMemcmp), "");
+  Values y(size_t(rows * cb)), wantY(y.size(), 0.0);
+  windowgraphBlockTimes(a.data(), ca, c.data(), cb, 0, rows, y.data());
+  for (int64_t p = 0; p < rows; ++p)
+    for (int32_t i = 0; i < ca; ++i)
+      for (int32_t j = 0; j < cb; ++j)
+        wantY[size_t(p * cb + j)] += a[size_t(p * ca + i)] * c[size_t(i * cb + j)];
+  EXPECT_EQ(support::listDifference(y, wantY, support::sameBitsMemcmp), "");
+}
+
 TEST(WindowGraphWeigh, WorkIsRefusedWhenAColumnHasTooManyPairs) {
   EXPECT_EQ(windowgraphWorkBytes({1 << 20, 2, 30, 30}), 0u);
   EXPECT_GT(windowgraphWorkBytes({1 << 20, 2, 5, 5}), 0u);

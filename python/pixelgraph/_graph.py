@@ -113,7 +113,7 @@ def affinity(image, radius=5, sigma=0.04, *, edges=None, order="F"):
     return packsym(index, start, weight)
 
 
-def segment(image, k, radius=5, sigma=None, *, edges=None, iterations=100, tol=1e-5, seed=0,
+def segment(image, k, radius=5, sigma=None, *, edges=None, iterations=100, tol=1e-4, seed=0,
             verbose=False, return_sigma=False, threads=None):
     """Spectral segmentation of an image into k segments (pixelsegment).
 
