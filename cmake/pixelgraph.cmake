@@ -260,6 +260,36 @@ function(pixelgraph_add_test_variant name variant define)
   endforeach()
 endfunction()
 
+# pixelgraph_add_kernel(NAME USES module...): a kernel of its own, kernels/NAME.cpp, that no
+# module delivers and the bindings use, and its tests, tests/NAME_test.cpp, with the kernels of the
+# modules it calls, in one index width: the fast loop's where this folder tests in it, else its
+# first.
+function(pixelgraph_add_kernel name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES")
+  if(PG_KIND STREQUAL fuzz)
+    return()
+  endif()
+  list(GET PG_WIDTHS 0 w)
+  if(PIXELGRAPH_CHECK_WIDTH IN_LIST PG_WIDTHS)
+    set(w ${PIXELGRAPH_CHECK_WIDTH})
+  endif()
+  set(t test_${name}_${w})
+  pixelgraph_kernel_sources(${name} sources)
+  foreach(m IN LISTS arg_USES)
+    pixelgraph_kernel_sources(${m} used)
+    list(APPEND sources ${used})
+  endforeach()
+  _pixelgraph_test_program(${t} ${sources} ${PG_SOURCE}/tests/${name}_test.cpp)
+  target_link_libraries(${t} PRIVATE hostlayer_${w} GTest::gtest_main)
+  add_test(NAME unit_${name}_${w} COMMAND ${t})
+  set(labels unit)
+  if(w STREQUAL PIXELGRAPH_CHECK_WIDTH)
+    list(APPEND labels check)
+    add_dependencies(check_deps ${t})
+  endif()
+  set_tests_properties(unit_${name}_${w} PROPERTIES LABELS "${labels}")
+endfunction()
+
 # After the modules: what concerns all of them, and the manifest.
 function(pixelgraph_finish)
   get_property(modules GLOBAL PROPERTY PIXELGRAPH_MODULES)

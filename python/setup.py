@@ -1,6 +1,6 @@
 """Builds pixelgraph and its extension pixelgraph._core.
 
-The extension is the binding (src/binding.cpp) compiled with every kernel of the project
+The extension is the binding (src/*.cpp) compiled with every kernel of the project
 (kernels/*.cpp, host-free: no gateway, no host header) and the project's flags (C++17, no fused
 multiply-add, SSE2 arithmetic on 32-bit x86): from ../kernels in a checkout, or from the copy
 under _project/ that `sdist` puts into the archive.
@@ -63,7 +63,8 @@ class sdist_with_sources(sdist):
             shutil.copyfile(HERE / ROOT / name, target)
 
 
-sources = ["src/binding.cpp"] + [f"{ROOT}/{name}" for name in KERNELS if name.endswith(".cpp")]
+sources = sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.cpp")) + [
+    f"{ROOT}/{name}" for name in KERNELS if name.endswith(".cpp")]
 core = Pybind11Extension(
     "pixelgraph._core",
     sources,

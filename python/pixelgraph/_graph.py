@@ -1,10 +1,8 @@
 """From an image to its pixel graph and its segments, over the modules' kernels: the
 counterparts of the toolbox's pixelaffinity and pixelsegment."""
 import numpy as np
-import scipy.sparse.linalg as sla
-
 from . import _core
-from ._modules import _INT32_MAX, boxreach, groupsum, packsym, pathpeak, symscale
+from ._modules import _INT32_MAX, boxreach, groupsum, packsym, pathpeak
 
 _IMAGE = ("image should be the image itself: an M-by-N or M-by-N-by-C array of real numbers, "
           "at least 2-by-2 pixels (not its size or a vector)")
@@ -13,7 +11,7 @@ _EDGES = "edges should be an M-by-N array of real numbers, the image's rows and 
 _SIGMA = "sigma should be a positive finite number"
 _SEGMENTS = "k should be a positive integer below the number of pixels"
 _ITERATIONS = "iterations should be a positive number"
-_TOL = "tol should be a finite number of at least 0 (0: the machine's precision)"
+_TOL = "tol should be a positive finite number"
 _SEED = "seed should be a nonnegative integer or None"
 _IMAGE_FINITE = ("image holds NaN or Inf values: replace them with finite values (such as "
                  "np.nan_to_num(image)), or give an edge map with edges=")
@@ -80,6 +78,21 @@ def _strength(padded):
     return edges
 
 
+def _edges(image, edges, m, n):
+    """The edge map to weigh with: the given one, or the image's; either must be finite."""
+    if edges is None:
+        # The edge map is all that is read of the image's values.
+        if not np.isfinite(_image(image)).all():
+            raise ValueError(_IMAGE_FINITE)
+        return edge_map(image)
+    e = np.asarray(edges)
+    if e.shape != (m, n) or e.dtype.kind not in "biuf":
+        raise ValueError(_EDGES)
+    if not np.isfinite(e).all():
+        raise ValueError(_EDGES_FINITE)
+    return e.astype(np.float64, copy=False)
+
+
 def _radii(radius):
     r = np.ravel(radius)
     if (r.size not in (1, 2) or r.dtype.kind not in "iuf" or not np.all(np.isfinite(r))
@@ -130,41 +143,66 @@ def affinity(image, radius=5, sigma=0.04, *, edges=None, order="F"):
         raise ValueError(
             f"a {m}-by-{n} image at radius ({a}, {b}) has {pairs:,} pairs, more than 2^31 - 1: "
             f"use a smaller radius or a smaller image")
-    if edges is None:
-        # The edge map is all that is read of the image's values.
-        if not np.isfinite(_image(image)).all():
-            raise ValueError(_IMAGE_FINITE)
-        e = edge_map(image)
-    else:
-        e = np.asarray(edges)
-        if e.shape != (m, n) or e.dtype.kind not in "biuf":
-            raise ValueError(_EDGES)
-        if not np.isfinite(e).all():
-            raise ValueError(_EDGES_FINITE)
+    e = _edges(image, edges, m, n)
     index, start = boxreach((a, b), (m, n), order=order)
     weight = pathpeak(e, index, start, order=order)
     _core.exp_of_quotient(weight, -s)
     return packsym(index, start, weight)
 
 
-def segment(image, k, radius=5, sigma=0.04, *, edges=None, iterations=100, tol=1e-6, seed=0):
+def segment(image, k, radius=5, sigma=None, *, edges=None, iterations=100, tol=1e-4, seed=0,
+            verbose=False, return_sigma=False, threads=None):
     """Spectral segmentation of an image into k segments (pixelsegment).
 
-    The affinity matrix W (``affinity``) is normalised to ``D^-1/2 W D^-1/2`` by symscale (D
-    the degrees), its k leading eigenvectors V come from ``scipy.sparse.linalg.eigsh`` (to
-    ``tol``, from a start drawn with ``seed``), and the rows of ``D^-1/2 V``, scaled to length
-    1, are clustered by k-means (centroids from farthest-point starts, updated with groupsum)
-    for at most ``iterations`` rounds. A smaller sigma separates weaker edges; eigsh takes
-    longer as more near-isolated patches appear.
+    The image's pixel graph W (the affinities of ``affinity``), normalised to
+    ``A = D^-1/2 W D^-1/2`` (D the degrees, as symscale does), its k leading eigenvectors V, and
+    k-means on the rows of ``D^-1/2 V``, each scaled to length 1 (centroids from farthest-point
+    starts, updated with groupsum), for at most ``iterations`` rounds.
 
-    image, radius, sigma and edges are those of ``affinity`` (an image with NaN or Inf values is
-    refused unless ``edges`` is given). k is an integer from 1 to M * N - 1; iterations a number
-    of at least 1 (an integer, or a finite float, truncated); tol a finite number of at least 0
-    (0 asks eigsh for the machine's precision); seed a nonnegative integer or None (a start
-    drawn afresh, so runs may differ). Anything else raises ValueError.
+    The graph is never built as a sparse matrix: it is applied as an operator from one weight
+    per pixel and window offset (the entries ``affinity`` would store, held in single
+    precision). The eigenvectors come from the image's edge map pooled to at most 16,384 pixels
+    (Lanczos), then at each finer level from the coarser level's vectors, interpolated, by LOBPCG
+    to the residual ``tol``; the cost grows about linearly with the pixels.
 
-    Returns an int array (M, N) of segment numbers 0 to k-1.
+    Parameters
+    ----------
+    image : array (M, N) or (M, N, C), at least 2-by-2
+        As ``affinity`` takes it: an image with NaN or Inf values is refused unless ``edges`` is
+        given.
+    k : int, 1 to M * N - 1
+    radius : int or (row_radius, col_radius)
+    sigma : float, optional
+        The edge strength (of the map's 0 to 1) at which an affinity falls to 1/e. When not
+        given it is chosen from the image: the largest of 0.5, 0.5 / 1.4, 0.5 / 1.4**2, ...
+        (down to about 0.004) whose graph, on the edge map pooled to at most 16,384 pixels, has a
+        clear gap after its k-th eigenvalue: the (k+1)-th smallest eigenvalue of I - A at least
+        5 times the k-th (where none has, the one whose ratio is largest). ``verbose`` reports
+        it, ``return_sigma=True`` returns it.
+    edges : array (M, N), optional
+        The edge map to weigh with, of finite values; by default ``edge_map(image)``.
+    iterations : number, at least 1
+        An integer, or a finite float (truncated).
+    tol : float
+        LOBPCG's tolerance on the residual norm of each unit eigenvector of A: positive, finite.
+    seed : int or None
+        The seed of the coarsest level's random start, a nonnegative integer; None draws a start
+        afresh, so runs may differ.
+    verbose : bool
+        Print every stage with its time and what it found, as pixelsegment's 'Verbose'.
+    return_sigma : bool
+        Return ``(labels, sigma)`` instead of the labels alone.
+    threads : int, optional
+        Threads that weigh the graph and apply it (default: the CPUs this process may use).
+
+    Any other argument raises ValueError.
+
+    Returns
+    -------
+    int array (M, N) of segment numbers 0 to k-1; with return_sigma, also the sigma used.
     """
+    from . import _eigen
+
     shape = _shape(image)
     m, n = shape[:2]
     if not (isinstance(k, (int, np.integer)) and not isinstance(k, (bool, np.bool_))
@@ -178,20 +216,39 @@ def segment(image, k, radius=5, sigma=0.04, *, edges=None, iterations=100, tol=1
             rounds = None
     if rounds is None or not rounds >= 1:
         raise ValueError(_ITERATIONS)
+    a, b = _radii(radius)
+    if sigma is not None:
+        sigma = _real(sigma)
+        if sigma is None or not 0 < sigma < np.inf:
+            raise ValueError(_SIGMA)
     precision = _real(tol)
-    if precision is None or not 0 <= precision < np.inf:
+    if precision is None or not 0 < precision < np.inf:
         raise ValueError(_TOL)
     if seed is not None and (isinstance(seed, (bool, np.bool_))
                              or not isinstance(seed, (int, np.integer)) or seed < 0):
         raise ValueError(_SEED)
-    normalised, degrees = symscale(affinity(image, radius, sigma, edges=edges, order="C"),
-                                   degrees=True)
-    start = np.random.default_rng(seed).random(m * n)
-    values, vectors = sla.eigsh(normalised, k=k, which="LA", v0=start, ncv=max(2 * k + 1, 20),
-                                tol=precision, maxiter=5000)
-    x = vectors[:, np.argsort(-values, kind="stable")] / np.sqrt(degrees)[:, np.newaxis]
+    threads = _eigen.default_threads() if threads is None else int(threads)
+    progress = _eigen.Progress(verbose)
+    if verbose:
+        print(f"segment: {m}-by-{n} pixels, {1 if len(shape) == 2 else shape[2]} channel(s), "
+              f"radius ({a}, {b}), sigma {'chosen' if sigma is None else f'{sigma:g}'}, "
+              f"{k} segments, {threads} thread(s)", flush=True)
+    e = _edges(image, edges, m, n)
+    if edges is None:
+        progress("edges", "Sobel, replicated borders")
+    if sigma is None:
+        sigma = _eigen.choose_sigma(e, k, (a, b), threads, seed, progress)
+    values, vectors, factors = _eigen.leading_vectors(e, k, (a, b), float(sigma), tol=precision,
+                                                      seed=seed, threads=threads,
+                                                      progress=progress)
+    x = vectors * factors[:, np.newaxis]
+    del vectors
     x /= np.maximum(np.sqrt((x * x).sum(axis=1)), np.finfo(float).eps)[:, np.newaxis]
-    return _kmeans(x, k, int(rounds)).reshape(m, n)
+    labels = _kmeans(x, k, int(rounds))
+    sizes = np.sort(np.bincount(labels, minlength=k))[::-1]
+    progress("k-means", f"segment sizes {sizes.tolist()}")
+    labels = labels.reshape(m, n, order="F")
+    return (labels, float(sigma)) if return_sigma else labels
 
 
 def _kmeans(x, k, iterations):

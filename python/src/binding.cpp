@@ -28,6 +28,8 @@
 
 namespace py = pybind11;
 
+void registerWindowgraph(py::module_& m);  // windowgraph.cpp
+
 namespace {
 
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
@@ -661,4 +663,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("packsym", &packsym);
   m.def("symscale", &symscale);
   m.def("exp_of_quotient", &expOfQuotient);
+  registerWindowgraph(m);
 }
