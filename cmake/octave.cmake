@@ -40,17 +40,39 @@ add_custom_command(
 # NAME.mex and its help file beside it (Octave finds a compiled module's help only in a .m file
 # of the same name in the module's own folder). Each module compiles in a folder of its own, as
 # mkoctfile leaves its object files in the current folder.
+# The objects of the modules a module USES (pixelgraph_add_module), each compiled with its gateway
+# renamed apart, in the folder obj/NAME of dir: the commands into var_commands, the files into
+# var_objects.
+function(_pixelgraph_octave_uses name dir cxxflags includes var_commands var_objects)
+  get_property(uses GLOBAL PROPERTY PIXELGRAPH_USES_${name})
+  set(commands "")
+  set(objects "")
+  foreach(m IN LISTS uses)
+    set(obj ${dir}/obj/${name}/uses_${m}.o)
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E env CXXFLAGS=${cxxflags} ${MKOCTFILE} -c
+         ${includes} -DmexFunction=mexFunction_${m} -o ${obj} ${PG_SOURCE}/modules/${m}.cpp)
+    list(APPEND objects ${obj})
+  endforeach()
+  set(${var_commands} ${commands} PARENT_SCOPE)
+  set(${var_objects} ${objects} PARENT_SCOPE)
+endfunction()
+
 function(pixelgraph_octave_module name)
   set(out ${PG_OCTAVE_DIR}/${name}.mex)
+  get_property(kernels GLOBAL PROPERTY PIXELGRAPH_KERNELS_${name})
+  _pixelgraph_octave_uses(${name} ${PG_OCTAVE_DIR} "${PG_OCT_CXXFLAGS}"
+                          "-I${PG_SOURCE}/common;-I${PG_SOURCE}/modules;-I${PG_SOURCE}/kernels"
+                          uses_commands uses_objects)
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PG_OCTAVE_DIR}/obj/${name}
+    ${uses_commands}
     COMMAND ${CMAKE_COMMAND} -E chdir ${PG_OCTAVE_DIR}/obj/${name} ${CMAKE_COMMAND} -E env
             CXXFLAGS=${PG_OCT_CXXFLAGS} LDFLAGS=${PG_OCT_LDFLAGS} ${MKOCTFILE} --mex
-            -I${PG_SOURCE}/common -I${PG_SOURCE}/modules
+            -I${PG_SOURCE}/common -I${PG_SOURCE}/modules -I${PG_SOURCE}/kernels
             -Wl,--version-script=${PG_SOURCE}/common/mex.map -o ${out}
-            ${PG_SOURCE}/modules/${name}.cpp ${PG_MEXVERSION_O}
-    DEPENDS ${PG_SOURCE}/modules/${name}.cpp ${PIXELGRAPH_COMMON_DEPS} ${PG_MEXVERSION_O}
+            ${PG_SOURCE}/modules/${name}.cpp ${kernels} ${uses_objects} ${PG_MEXVERSION_O}
+    DEPENDS ${PG_SOURCE}/modules/${name}.cpp ${kernels} ${PIXELGRAPH_COMMON_DEPS} ${PG_MEXVERSION_O}
     COMMENT "mkoctfile --mex modules/${name}.cpp" VERBATIM)
   add_custom_command(OUTPUT ${PG_OCTAVE_DIR}/${name}.m
                      COMMAND ${CMAKE_COMMAND} -E copy ${PG_SOURCE}/toolbox/${name}.m ${PG_OCTAVE_DIR}
@@ -89,14 +111,19 @@ endforeach()
 
 function(pixelgraph_octave_native_module name)
   set(out ${PG_NATIVE_DIR}/${name}.oct)
+  get_property(kernels GLOBAL PROPERTY PIXELGRAPH_KERNELS_${name})
+  _pixelgraph_octave_uses(${name} ${PG_NATIVE_DIR} "${PG_NATIVE_CXXFLAGS}"
+                          "${PG_NATIVE_INCLUDES};-I${PG_SOURCE}/kernels" uses_commands uses_objects)
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PG_NATIVE_DIR}/obj/${name}
+    ${uses_commands}
     COMMAND ${CMAKE_COMMAND} -E chdir ${PG_NATIVE_DIR}/obj/${name} ${CMAKE_COMMAND} -E env
             CXXFLAGS=${PG_NATIVE_CXXFLAGS} LDFLAGS=${PG_OCT_LDFLAGS} ${MKOCTFILE}
-            ${PG_NATIVE_INCLUDES} -DNATIVE_MODULE=${name} -o ${out}
-            ${PG_SOURCE}/octave/entry.cpp ${PG_SOURCE}/modules/${name}.cpp ${PG_NATIVE_HOST}
-    DEPENDS ${PG_SOURCE}/modules/${name}.cpp ${PG_SOURCE}/octave/entry.cpp ${PG_NATIVE_HOST}
+            ${PG_NATIVE_INCLUDES} -I${PG_SOURCE}/kernels -DNATIVE_MODULE=${name} -o ${out}
+            ${PG_SOURCE}/octave/entry.cpp ${PG_SOURCE}/modules/${name}.cpp ${kernels}
+            ${uses_objects} ${PG_NATIVE_HOST}
+    DEPENDS ${PG_SOURCE}/modules/${name}.cpp ${kernels} ${PG_SOURCE}/octave/entry.cpp ${PG_NATIVE_HOST}
             ${PIXELGRAPH_COMMON_DEPS} ${PG_NATIVE_DEPS}
     COMMENT "mkoctfile modules/${name}.cpp (native)" VERBATIM)
   add_custom_command(OUTPUT ${PG_NATIVE_DIR}/${name}.m

@@ -168,8 +168,17 @@ endfunction()
 # pixelgraph_add_module(NAME FORMS form...): everything this folder builds and checks of a module.
 # Its own files: modules/NAME.cpp (gateway and kernel), tests/NAME_test.cpp, toolbox/NAME.m (the
 # help), tests/octave/test_NAME.m, fuzz/fuzz_NAME.cpp and its corpus, bench/bench_NAME.cpp.
+# A module whose gateway calls kernels of its own in kernels/ names them in KERNELS (kernels/K.cpp
+# each), and the modules whose kernels those call in USES (their sources linked with their
+# gateways renamed apart); such a module is built in the Octave forms (mex, oct) only.
 function(pixelgraph_add_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FORMS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FORMS;KERNELS;USES")
+  set(extra "")
+  foreach(k IN LISTS arg_KERNELS)
+    list(APPEND extra ${PG_SOURCE}/kernels/${k}.cpp)
+  endforeach()
+  set_property(GLOBAL PROPERTY PIXELGRAPH_KERNELS_${name} "${extra}")
+  set_property(GLOBAL PROPERTY PIXELGRAPH_USES_${name} "${arg_USES}")
   foreach(f modules/${name}.cpp tests/${name}_test.cpp toolbox/${name}.m tests/octave/test_${name}.m
             fuzz/fuzz_${name}.cpp)
     if(NOT EXISTS ${PG_SOURCE}/${f})
@@ -191,7 +200,17 @@ function(pixelgraph_add_module name)
   endif()
 
   foreach(w IN LISTS PG_WIDTHS)
-    _pixelgraph_test_program(test_${name}_${w} ${src} ${PG_SOURCE}/tests/${name}_test.cpp)
+    _pixelgraph_test_program(test_${name}_${w} ${src} ${extra} ${PG_SOURCE}/tests/${name}_test.cpp)
+    foreach(m IN LISTS arg_USES)
+      add_library(test_${name}_${w}_${m} OBJECT ${PG_SOURCE}/modules/${m}.cpp)
+      target_include_directories(test_${name}_${w}_${m} PRIVATE ${PIXELGRAPH_MODULE_INCLUDES})
+      target_link_libraries(test_${name}_${w}_${m} PRIVATE hostlayer_${w})
+      target_compile_definitions(test_${name}_${w}_${m} PRIVATE mexFunction=mexFunction_${m})
+      target_sources(test_${name}_${w} PRIVATE $<TARGET_OBJECTS:test_${name}_${w}_${m}>)
+    endforeach()
+    if(extra)
+      target_include_directories(test_${name}_${w} PRIVATE ${PG_SOURCE}/kernels)
+    endif()
     target_link_libraries(test_${name}_${w} PRIVATE hostlayer_${w} GTest::gtest_main)
     add_test(NAME unit_${name}_${w} COMMAND test_${name}_${w})
     set(labels unit)

@@ -52,28 +52,9 @@ function [W, edges] = pixelaffinity(img, radius, sigma, varargin)
   me = 'pixelaffinity';
   opts = parse_options(me, struct('Edges', [], 'MaxMemory', [], 'Verbose', false), varargin);
   verbose = logical(opts.Verbose);
-  if ~(isnumeric(img) || islogical(img)) || ~isreal(img) || issparse(img)
-    error('pixelaffinity:image', '%s: img should be a real full numeric or logical image', me);
-  end
+  affinity_checks(img, radius, sigma, opts.Edges, false);
   [M, N, C] = size(img);
-  if ndims(img) > 3 || M < 2 || N < 2
-    error('pixelaffinity:shape', ...
-          ['%s: img is %s: give the image itself, an M-by-N or M-by-N-by-C array of at least ' ...
-           '2-by-2 pixels (not its size or a vector)'], me, mat2str(size(img)));
-  end
-  if ~isnumeric(radius) || ~isreal(radius) || ~any(numel(radius) == [1 2]) || ...
-     any(radius ~= fix(radius)) || any(radius < 1) || any(~isfinite(radius))
-    error('pixelaffinity:radius', '%s: radius should be a positive integer or two of them', me);
-  end
   radius = double(radius(:)');
-  if ~isnumeric(sigma) || ~isscalar(sigma) || ~isreal(sigma) || ~(sigma > 0) || ~isfinite(sigma)
-    error('pixelaffinity:sigma', '%s: sigma should be a positive finite scalar', me);
-  end
-  if ~isempty(opts.Edges) && (~isnumeric(opts.Edges) || ~isreal(opts.Edges) || ...
-                              ~isequal(size(opts.Edges), [M N]))
-    error('pixelaffinity:edges', '%s: the edge map is a %s %s array but the image is %d-by-%d', ...
-          me, mat2str(size(opts.Edges)), class(opts.Edges), M, N);
-  end
 
   % The size of the graph, and its cost, before anything large is made.
   pairs = window_pairs(M, N, radius);
