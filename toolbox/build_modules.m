@@ -66,7 +66,8 @@ function built = build_modules(outdir, option)
     end
   end
   outdir = absolutePath(outdir);
-  includes = {['-I' fullfile(root, 'common')], ['-I' fullfile(root, 'modules')]};
+  includes = {['-I' fullfile(root, 'common')], ['-I' fullfile(root, 'modules')], ...
+              ['-I' fullfile(root, 'kernels')]};
   if verbose
     flags{end + 1} = '-v';
   end
@@ -79,16 +80,29 @@ function built = build_modules(outdir, option)
     source = fullfile(root, 'modules', sources(k).name);
     target = fullfile(outdir, [name '.' mexext()]);
     back = pwd();
+    [extra, objects] = linked(name, root);
     if isOctave
       % mkoctfile quotes the paths it is given but not its output file: a bare file name in the
       % output folder works whatever that folder is called.
-      args = [flags, includes, {'-o', [name '.' mexext()], source, versionSource}];
+      args = [flags, includes, {'-o', [name '.' mexext()], source, versionSource}, extra];
       cd(outdir);
     else
-      args = [flags, includes, {'-outdir', outdir, '-output', name, source, versionSource}];
+      args = [flags, includes, {'-outdir', outdir, '-output', name, source, versionSource}, extra];
     end
     try
+      for u = 1:size(objects, 1)
+        % A module whose kernels another module's source holds: that source with its gateway
+        % renamed apart, compiled on its own.
+        if isOctave
+          mex(flags{:}, includes{:}, objects{u, 2}, '-c', '-o', objects{u, 3}, objects{u, 1});
+        else
+          mex(flags{:}, includes{:}, objects{u, 2}, '-c', '-outdir', outdir, objects{u, 1});
+        end
+      end
       mex(args{:});
+      for u = 1:size(objects, 1)
+        delete(fullfile(outdir, objects{u, 3}));
+      end
     catch err
       cd(back);
       restoreEnvironment(restore);
@@ -114,6 +128,28 @@ function built = build_modules(outdir, option)
   if nargout == 0
     clear built;
   end
+end
+
+function [extra, objects] = linked(name, root)
+  % What a module links beyond its own source: windowop the window graph's kernels (kernels/)
+  % and the kernels of pathpeak and symscale, each of those sources (column 1) compiled with the
+  % define of column 2 into the object of column 3 in the output folder.
+  extra = {};
+  objects = cell(0, 3);
+  if ~strcmp(name, 'windowop')
+    return;
+  end
+  if ispc()
+    objectExtension = '.obj';
+  else
+    objectExtension = '.o';
+  end
+  for u = {'pathpeak', 'symscale'}
+    objects(end + 1, :) = {fullfile(root, 'modules', [u{1} '.cpp']), ...
+                           ['-DmexFunction=mexFunction_' u{1}], [u{1} objectExtension]};
+  end
+  extra = [{fullfile(root, 'kernels', 'windowgraph.cpp'), ...
+            fullfile(root, 'kernels', 'windowgraph_block.cpp')}, objects(:, 3)'];
 end
 
 function [flags, compiler, restore] = octaveFlags(versionScript)

@@ -2,14 +2,25 @@ function [labels, V, sigma] = pixelsegment(img, k, varargin)
 %PIXELSEGMENT  Spectral segmentation of an image over its pixel graph.
 %   labels = PIXELSEGMENT(img, k)
 %   labels = PIXELSEGMENT(img, k, name, value, ...)
-%   [labels, V] = PIXELSEGMENT(...)
+%   [labels, V, sigma] = PIXELSEGMENT(...)
 %
 %   Splits the pixels of img into k segments: the affinity matrix W of
-%   PIXELAFFINITY, its normalisation A = D^(-1/2) W D^(-1/2) by SYMSCALE
-%   (D the degrees), the k leading eigenvectors of A by EIGS, and k-means
-%   on the rows of D^(-1/2) times them, each normalised to length 1, with
-%   centroids updated by GROUPSUM. k-means starts from the first pixel and
-%   the pixels farthest from the centroids so far, so runs repeat exactly.
+%   PIXELAFFINITY, its normalisation A = D^(-1/2) W D^(-1/2) (D the
+%   degrees), the k leading eigenvectors of A, and k-means on the rows of
+%   D^(-1/2) times them, each normalised to length 1, with centroids updated
+%   by GROUPSUM. k-means starts from the first pixel and the pixels farthest
+%   from the centroids so far, so runs repeat exactly.
+%
+%   The eigenvectors come from WINDOWOP, which holds A as one single-
+%   precision weight per pixel and window offset and applies it without
+%   building W: on the edge map pooled to at most 16384 pixels (each pixel
+%   the largest of the 2-by-2 it covers) by Lanczos (EIGS), then on each
+%   finer map from the coarser one's vectors, interpolated, by a block
+%   method on k + max(2, floor(k/2)) vectors, until the residual of each of
+%   the k unit vectors is at most 'Tolerance' (ten times that before the
+%   last map); the cost grows about linearly with the pixels. Where WINDOWOP
+%   is not built or the row radius exceeds 21, W is built by PIXELAFFINITY,
+%   normalised by SYMSCALE and its vectors found by EIGS.
 %
 %   Inputs
 %     img  M-by-N grey or M-by-N-by-C colour image of any numeric or logical
@@ -17,23 +28,35 @@ function [labels, V, sigma] = pixelsegment(img, k, varargin)
 %     k    Number of segments, a positive integer below M*N.
 %   Options
 %     'Radius'      Window radius of the graph (default 5).
-%     'Sigma'       Scale of the affinities (default 0.04).
+%     'Sigma'       Scale of the affinities. By default it is chosen from
+%                   the image: the largest of 0.5, 0.5/1.4, 0.5/1.4^2, ...
+%                   (15 values, down to about 0.0045) whose graph on the
+%                   pooled edge map has a clear gap after its k-th
+%                   eigenvalue, the (k+1)-th smallest eigenvalue of I - A at
+%                   least 5 times the k-th (where none has, the one whose
+%                   ratio is largest); 0.04 where WINDOWOP is not used.
+%                   'Verbose' reports it, the third output returns it.
 %     'Edges'       M-by-N edge map instead of the Sobel map.
 %     'Iterations'  Most k-means iterations (default 100).
-%     'Tolerance'   Tolerance of eigs (default 1e-6).
+%     'Tolerance'   Residual of the eigenvectors (default 1e-5); where
+%                   WINDOWOP is not used, the tolerance of EIGS (default
+%                   1e-6).
 %     'MaxMemory'   Bytes the job may take at its peak; by default the
 %                   memory available now; Inf skips the check.
-%     'Verbose'     true to print each stage with its time.
+%     'Verbose'     true to print each stage with its time and what it
+%                   found.
 %
 %   Outputs
 %     labels  M-by-N double, the segment (1 to k) of every pixel.
 %     V       M*N-by-k, the leading eigenvectors of A, largest eigenvalue
 %             first.
+%     sigma   The sigma used.
 %
-%   The graph of a large image takes memory (about 48 bytes a pair, a pair
-%   for every pixel within the window of every pixel) and time (eigs most
-%   of it); a job whose estimated peak exceeds the memory available is
-%   refused before it starts, with the estimate.
+%   The graph takes memory (with WINDOWOP about 4 bytes a pixel and window
+%   offset, half the window, and 13 blocks of vectors; without it about 48
+%   bytes a pair, a pair for every pixel within the window of every pixel);
+%   a job whose estimated peak exceeds the memory available is refused
+%   before it starts, with the estimate.
 %
 %   Example
 %     img = zeros(30, 40); img(8:22, 10:25) = 1;
@@ -41,7 +64,7 @@ function [labels, V, sigma] = pixelsegment(img, k, varargin)
 %     numel(unique(labels(8:22, 10:25)))   % is 1
 %     labels(15, 17) ~= labels(2, 2)   % is 1
 %
-%   See also PIXELAFFINITY, SYMSCALE, EIGS, GROUPSUM, PIXELGRAPH_DEMO.
+%   See also PIXELAFFINITY, WINDOWOP, SYMSCALE, EIGS, GROUPSUM, PIXELGRAPH_DEMO.
 
   me = 'pixelsegment';
   opts = parse_options(me, struct('Radius', 5, 'Sigma', [], 'Edges', [], 'Iterations', 100, ...

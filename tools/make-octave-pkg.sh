@@ -22,6 +22,8 @@ cp "$root"/common/*.h "$stage/src/common/"
 cp "$root"/octave/*.cpp "$root"/octave/*.h "$stage/src/octave/"
 cp "$root/hostlayer/include/mex.h" "$stage/src/hostlayer/include/"
 cp "$root"/modules/*.h "$stage/src/modules/"
+mkdir -p "$stage/src/kernels"
+cp "$root"/kernels/*.h "$root"/kernels/*.cpp "$stage/src/kernels/"
 for m in $modules; do
   cp "$root/modules/$m.cpp" "$stage/src/modules/"
   cp "$root/toolbox/$m.m" "$stage/inst/"

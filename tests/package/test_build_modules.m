@@ -26,6 +26,7 @@ function tree = copy_tree(work, root, name, modules)
   mkdir(fullfile(tree, 'modules'));
   copyfile(fullfile(root, 'toolbox'), fullfile(tree, 'toolbox'));
   copyfile(fullfile(root, 'common'), fullfile(tree, 'common'));
+  copyfile(fullfile(root, 'kernels'), fullfile(tree, 'kernels'));
   copyfile(fullfile(root, 'modules', 'kernels.h'), fullfile(tree, 'modules'));
   for k = 1:numel(modules)
     copyfile(fullfile(root, 'modules', [modules{k} '.cpp']), fullfile(tree, 'modules'));
