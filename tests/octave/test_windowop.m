@@ -33,7 +33,12 @@ function test_windowop()
   x = ones(1, 35);
   expect_error(1, @() windowop(e), t('Two, three or four input arguments required'));
   expect_error(1, @() windowop(e, 1, 1, 1, 1), t('Two, three or four input arguments required'));
-  expect_error(4, @() windowop(e, 1, 0.1), t('Too many output arguments.'));
+  try
+    [a, b, c, d] = windowop(e, 1, 0.1);
+    error('four outputs: expected an error');
+  catch err
+    expect_equal(err.message, t('Too many output arguments.'), 'four outputs');
+  end
   expect_error(2, @() windowop(w, f, 1, x), t('Too many output arguments.'));
   for bad = {single(e), sparse(e), e * 1i, int8(e)}
     expect_error(1, @() windowop(bad{1}, 1, 0.1), t('edges should be a real full double M-by-N array'));
