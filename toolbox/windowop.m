@@ -101,3 +101,12 @@
 %!error <Two, three or four input arguments required> windowop (1)
 %!error <row radius above 21> windowop (rand (30), [22 1], 0.1)
 %!error <weights should be the single> windowop (rand (3, 4), ones (2), 1, ones (1, 4))
+
+%!demo
+%! ## The three leading eigenvalues of the normalised graph of a small scene, by eigs on the
+%! ## operator.
+%! img = zeros (40); img(10:30, 12:28) = 1;
+%! edges = abs (conv2 (img, [1 0 -1], "same")) + abs (conv2 (img, [1; 0; -1], "same"));
+%! [w, f] = windowop (edges / max (edges(:)), 3, 0.1);
+%! lambda = eigs (@(x) windowop (w, f, 3, x')', 1600, 3, "la", struct ("issym", true));
+%! printf ("eigenvalues %s\n", mat2str (lambda', 4));
