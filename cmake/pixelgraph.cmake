@@ -195,7 +195,11 @@ function(pixelgraph_add_module name)
   set(src ${PG_SOURCE}/modules/${name}.cpp)
 
   if(PG_KIND STREQUAL fuzz)
-    pixelgraph_fuzz_target(${name})
+    # The fuzz targets link one module source; a module with kernels of its own is not fuzzed yet
+    # (fuzz/fuzz_NAME.cpp says so).
+    if(NOT arg_KERNELS)
+      pixelgraph_fuzz_target(${name})
+    endif()
     return()
   endif()
 

@@ -90,8 +90,8 @@ WINDOWGRAPH_BLOCK_AVX void timesWide(const double* a, int32_t ca, const double* 
     for (int32_t j0 = 0; j0 < cj; j0 += 4) {
       __m256d s = _mm256_setzero_pd();
       for (int32_t i = 0; i < ca; ++i)
-        s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(ap[i]),
-                                           _mm256_loadu_pd(c + int64_t(i) * cb + j0)));
+        s = _mm256_add_pd(
+            s, _mm256_mul_pd(_mm256_set1_pd(ap[i]), _mm256_loadu_pd(c + int64_t(i) * cb + j0)));
       _mm256_storeu_pd(yp + j0, s);
     }
     for (int32_t j = cj; j < cb; ++j) {

@@ -75,8 +75,7 @@ void weigh(int nOut, mxArray* outArgs[], const mxArray* inArgs[]) {
                            : 0.0;
   if (!(sigma > 0 && sigma <= 1.7976931348623157e308)) mexErrMsgTxt(kSigma);
   const int64_t m = frame::rowsOf(edges), n = frame::colsOf(edges);
-  if (m < 1 || n < 1 || m > frame::kInt32Max || n > frame::kInt32Max ||
-      m * n > frame::kInt32Max)
+  if (m < 1 || n < 1 || m > frame::kInt32Max || n > frame::kInt32Max || m * n > frame::kInt32Max)
     mexErrMsgTxt(kGrid);
   g.rows = static_cast<int32_t>(m);
   g.cols = static_cast<int32_t>(n);

@@ -155,10 +155,10 @@ TEST_F(WindowopGateway, OutOfMemoryAtEveryRequest) {
     int failAt;
     const char* text;
   } cases[] = {
-      {"weights", 1, 1, output},        {"factors, temporary", 1, 2, work},
+      {"weights", 1, 1, output},          {"factors, temporary", 1, 2, work},
       {"degrees, temporary", 1, 3, work}, {"work, one output", 1, 4, work},
-      {"factors, output", 2, 2, output}, {"degrees, temporary of two", 2, 3, work},
-      {"degrees, output", 3, 3, output}, {"work, three outputs", 3, 4, work},
+      {"factors, output", 2, 2, output},  {"degrees, temporary of two", 2, 3, work},
+      {"degrees, output", 3, 3, output},  {"work, three outputs", 3, 4, work},
   };
   for (const auto& c : cases) {
     hostlayer::reset();
