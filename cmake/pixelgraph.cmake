@@ -107,12 +107,33 @@ set(PIXELGRAPH_MODULE_INCLUDES ${PG_SOURCE}/common ${PG_SOURCE}/kernels)
 file(GLOB PIXELGRAPH_COMMON_DEPS CONFIGURE_DEPENDS ${PG_SOURCE}/common/* ${PG_SOURCE}/kernels/*.h
      ${PG_SOURCE}/hostlayer/include/*.h)
 
-# pixelgraph_kernel_sources(NAME VAR): the kernel files of a module, kernels/NAME.cpp and any
-# kernels/NAME_*.cpp (a part of the kernel in a file of its own), which every front end compiles
-# beside the gateway modules/NAME.cpp.
-function(pixelgraph_kernel_sources name var)
+# The kernels a module links besides its own, kernels/uses.txt ("module: kernel ..." a line), read
+# once: PIXELGRAPH_USES_<module> for each module it names.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PG_SOURCE}/kernels/uses.txt)
+file(STRINGS ${PG_SOURCE}/kernels/uses.txt _pg_uses_lines REGEX "^[a-z0-9_]+:")
+foreach(line IN LISTS _pg_uses_lines)
+  string(REGEX MATCH "^([a-z0-9_]+):(.*)$" _ "${line}")
+  separate_arguments(_pg_used UNIX_COMMAND "${CMAKE_MATCH_2}")
+  set(PIXELGRAPH_USES_${CMAKE_MATCH_1} ${_pg_used})
+endforeach()
+
+# The files of one kernel: kernels/NAME.cpp and any kernels/NAME_*.cpp (a part of the kernel in a
+# file of its own).
+function(_pixelgraph_kernel_files name var)
   file(GLOB parts CONFIGURE_DEPENDS ${PG_SOURCE}/kernels/${name}_*.cpp)
   set(${var} ${PG_SOURCE}/kernels/${name}.cpp ${parts} PARENT_SCOPE)
+endfunction()
+
+# pixelgraph_kernel_sources(NAME VAR): the kernel files a module compiles beside its gateway
+# modules/NAME.cpp, in every front end: its own kernel's, then those of the kernels kernels/uses.txt
+# names for it.
+function(pixelgraph_kernel_sources name var)
+  set(files "")
+  foreach(k ${name} ${PIXELGRAPH_USES_${name}})
+    _pixelgraph_kernel_files(${k} own)
+    list(APPEND files ${own})
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
 if(NOT PG_KIND STREQUAL fuzz)
@@ -196,7 +217,11 @@ function(pixelgraph_add_module name)
   set(src ${PG_SOURCE}/modules/${name}.cpp ${kernel})
 
   if(PG_KIND STREQUAL fuzz)
-    pixelgraph_fuzz_target(${name})
+    # A module that links other kernels (kernels/uses.txt) is not fuzzed yet: its fuzz target is
+    # a stub (fuzz/fuzz_NAME.cpp says so).
+    if(NOT PIXELGRAPH_USES_${name})
+      pixelgraph_fuzz_target(${name})
+    endif()
     return()
   endif()
 

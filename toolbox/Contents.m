@@ -14,6 +14,7 @@
 %   sidescale     - Scale the rows and columns of a sparse matrix, keeping its pattern.
 %   symscale      - Scale a symmetric sparse matrix on both sides by one vector.
 %   groupsum      - Sum the rows of a matrix by group labels.
+%   windowop      - The normalised pixel graph as an operator, and block steps over it.
 %
 % Checking
 %   pixelgraph_selftest - Run the documented examples of every module and report each.

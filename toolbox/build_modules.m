@@ -125,10 +125,13 @@ function built = build_modules(outdir, option)
 end
 
 function objects = compileKernel(root, name, objdir, flags, includes, isOctave)
-  % The objects of the kernel files of module name (kernels/NAME.cpp, kernels/NAME_*.cpp), in
-  % the folder objdir.
-  found = [dir(fullfile(root, 'kernels', [name '.cpp'])); ...
-           dir(fullfile(root, 'kernels', [name '_*.cpp']))];
+  % The objects of the kernel files of module name (kernels/NAME.cpp, kernels/NAME_*.cpp) and of
+  % the kernels kernels/uses.txt names for it, in the folder objdir.
+  found = [];
+  for kernel = [{name}, kernelUses(root, name)]
+    found = [found; dir(fullfile(root, 'kernels', [kernel{1} '.cpp'])); ...
+             dir(fullfile(root, 'kernels', [kernel{1} '_*.cpp']))]; %#ok<AGROW>
+  end
   objects = {};
   if isempty(found)
     return;
@@ -158,6 +161,20 @@ function objects = compileKernel(root, name, objdir, flags, includes, isOctave)
     end
     cd(back);
     objects{end + 1} = fullfile(objdir, [stem ext]);
+  end
+end
+
+function used = kernelUses(root, name)
+  % The kernels module name links besides its own: its line "name: kernel ..." in
+  % kernels/uses.txt, if it has one.
+  used = {};
+  lines = strsplit(fileread(fullfile(root, 'kernels', 'uses.txt')), {'\r', '\n'});
+  for k = 1:numel(lines)
+    parts = strsplit(strtrim(lines{k}));
+    if ~isempty(parts) && strcmp(parts{1}, [name ':'])
+      used = parts(2:end);
+      used = used(~cellfun(@isempty, used));
+    end
   end
 end
 

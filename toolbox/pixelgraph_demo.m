@@ -7,8 +7,9 @@ function [labels, files] = pixelgraph_demo(image, varargin)
 %
 %   Reads the image (a file name, or an array as PIXELAFFINITY takes it;
 %   without one, or with [], a synthetic scene of flat shapes and noise),
-%   reduces it by area averaging to at most 'MaxPixels' pixels (as close to
-%   that as the image's shape allows), segments it with PIXELSEGMENT, which
+%   at its full size unless 'MaxPixels' is given (then reduced by area
+%   averaging to at most that many pixels, as close to it as the image's
+%   shape allows), segments it with PIXELSEGMENT, which
 %   prints each stage and its time, and writes three pictures to the output
 %   folder: image.png (the image as segmented), edges.png (its edge map,
 %   dark where edges are strong) and segments.png (the segments in colour
@@ -20,12 +21,14 @@ function [labels, files] = pixelgraph_demo(image, varargin)
 %                  current folder); made if missing.
 %     'Segments'   Number of segments (default 6).
 %     'Radius'     Window radius of the graph (default 5).
-%     'Sigma'      Scale of the affinities (default 0.04).
-%     'MaxPixels'  Largest number of pixels to segment (default 40000).
+%     'Sigma'      Scale of the affinities (default: chosen from the image,
+%                  as PIXELSEGMENT chooses it).
+%     'MaxPixels'  Largest number of pixels to segment (default Inf: the
+%                  image as it is).
 %     'Verbose'    false to print nothing (default true).
 %
 %   Outputs
-%     labels  The segment of every pixel of the reduced image.
+%     labels  The segment of every pixel of the image as segmented.
 %     files   The paths of the three pictures.
 %
 %   Example
@@ -40,7 +43,7 @@ function [labels, files] = pixelgraph_demo(image, varargin)
     image = [];
   end
   opts = parse_options(me, struct('Output', 'pixelgraph_demo', 'Segments', 6, 'Radius', 5, ...
-                                  'Sigma', 0.04, 'MaxPixels', 40000, 'Verbose', true), ...
+                                  'Sigma', [], 'MaxPixels', Inf, 'Verbose', true), ...
                        varargin);
   verbose = logical(opts.Verbose);
   if ~isnumeric(opts.MaxPixels) || ~isscalar(opts.MaxPixels) || ~(opts.MaxPixels >= 4)

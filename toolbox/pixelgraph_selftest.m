@@ -1,7 +1,8 @@
 function failed = pixelgraph_selftest()
 %PIXELGRAPH_SELFTEST  Run the documented examples of every module and report each.
 %   PIXELGRAPH_SELFTEST calls the modules found on the path (boxreach,
-%   pathpeak, packcols, packsym, sidescale, symscale, groupsum) with the examples of their help
+%   pathpeak, packcols, packsym, sidescale, symscale, groupsum, windowop) with the examples of
+%   their help
 %   and of the README, the pixel graph of Contents.m and one refused call per
 %   module, and compares every result with the documented one exactly: class,
 %   size, sparsity, values, and for sparse results the stored pattern and the
@@ -19,9 +20,10 @@ function failed = pixelgraph_selftest()
 %   installing them (pkg install), with the modules on the path.
 %
 %   See also BOXREACH, PATHPEAK, PACKCOLS, PACKSYM, SIDESCALE, SYMSCALE, GROUPSUM,
-%   BUILD_MODULES.
+%   WINDOWOP, BUILD_MODULES.
 
-  modules = {'boxreach', 'pathpeak', 'packcols', 'packsym', 'sidescale', 'symscale', 'groupsum'};
+  modules = {'boxreach', 'pathpeak', 'packcols', 'packsym', 'sidescale', 'symscale', 'groupsum', ...
+             'windowop'};
   fprintf('pixelgraph_selftest: %s modules\n', mexext());
   for k = 1:numel(modules)
     if isModule(modules{k})
@@ -70,6 +72,10 @@ function failed = pixelgraph_selftest()
       @() refused('groupsum', 'Labels should lie between 1 and the group count.', ones(2), [1 3])
     'boxreach pathpeak packcols sidescale', 'pixel graph: boxreach, pathpeak, packcols, sidescale', ...
       @pixelGraph
+    'windowop', 'windowop: a dense step', @() same(windowop([1 2; 3 4], [1 0; 0 1]), [1 2; 3 4])
+    'windowop', 'windowop: weights of an edge map', @windowopWeights
+    'windowop', 'windowop(1) refused', ...
+      @() refused('windowop', 'Two, three or four input arguments required', 1)
   };
 
   passed = 0;
@@ -279,5 +285,16 @@ function problem = pixelGraph()
   end
   if isempty(problem)
     problem = same(nzmax(R), numel(pairIndex));
+  end
+end
+
+function problem = windowopWeights()
+  % Two flat halves at radius 1: a pixel's forward offsets are the pixel below it and the three
+  % rows of the next column; affinity exp(-0/s) = 1 within a half.
+  e = zeros(2, 2);
+  [w, f, d] = windowop(e, 1, 0.5);
+  problem = same(d, 4 * ones(2), 0);
+  if isempty(problem)
+    problem = same(w, single([0.25 0 0.25 0.25; 0 0.25 0.25 0; 0.25 0 0 0; 0 0 0 0]'), 0);
   end
 end

@@ -21,12 +21,15 @@ cp "$root/package/src/Makefile" "$stage/src/"
 cp "$root"/common/*.h "$stage/src/common/"
 cp "$root"/octave/*.cpp "$root"/octave/*.h "$stage/src/octave/"
 cp "$root/hostlayer/include/mex.h" "$stage/src/hostlayer/include/"
-cp "$root"/kernels/*.h "$stage/src/kernels/"
+cp "$root"/kernels/*.h "$root/kernels/uses.txt" "$stage/src/kernels/"
 for m in $modules; do
   cp "$root/modules/$m.cpp" "$stage/src/modules/"
-  # The module's kernel: kernels/NAME.cpp and any kernels/NAME_*.cpp.
-  for k in "$root/kernels/$m.cpp" "$root/kernels/${m}"_*.cpp; do
-    if [ -e "$k" ]; then cp "$k" "$stage/src/kernels/"; fi
+  # The module's kernel (kernels/NAME.cpp and any kernels/NAME_*.cpp) and those it links
+  # besides (kernels/uses.txt).
+  for u in $m $(sed -n "s/^$m:[[:space:]]*//p" "$root/kernels/uses.txt"); do
+    for k in "$root/kernels/$u.cpp" "$root/kernels/${u}"_*.cpp; do
+      if [ -e "$k" ]; then cp "$k" "$stage/src/kernels/"; fi
+    done
   done
   cp "$root/toolbox/$m.m" "$stage/inst/"
 done

@@ -364,6 +364,52 @@ function ok = symscale_valid(args, outs, nout)
   end
 end
 
+function [args, nout] = windowop_call()
+  nout = pick({0, 1, 1, 2, 3, 4});
+  if rand() < 0.3
+    args = {odd_array(), odd_array(), odd_array(), odd_array()};
+    args = args(1:pick({0, 1, 2, 3, 4}));
+    return;
+  end
+  m = randi([0 6]);
+  n = randi([0 6]);
+  e = pick({rand(m, n), rand(m, n), odd_values(m, n), single(rand(m, n)), sparse(rand(m, n))});
+  radius = pick({1, 2, [1 2], [22 1], 0, 1.5, [1 1 1], 'a'});
+  switch randi(3)
+    case 1
+      args = {e, radius, pick({0.1, 0.1, 0, Inf, NaN, [1 2], single(1)})};
+    case 2
+      [w, f] = windowop(rand(max(m, 1), max(n, 1)), 1, 0.1);
+      args = {pick({w, w, double(w), w(:, 2:end)}), pick({f, f, single(f), f'}), ...
+              pick({1, 1, 2, [1 1]}), pick({rand(2, numel(f)), odd_values(1, numel(f)), ...
+                                            rand(2, numel(f) + 1), single(rand(1, numel(f)))})};
+    otherwise
+      args = {pick({rand(m, n), single(rand(m, n)), odd_values(m, n)}), ...
+              pick({rand(randi([0 3]), n), rand(n, randi([0 3])), rand(m + 1, n + 2)})};
+  end
+end
+
+function ok = windowop_valid(args, outs, nout)
+  % What any accepted call gives: double or single arrays of the sizes its inputs fix.
+  ok = true;
+  if numel(args) == 2
+    A = args{1};
+    B = args{2};
+    if columns(A) == columns(B)
+      ok = isequal(size(outs{1}), [rows(A) rows(B)]);
+    else
+      ok = isequal(size(outs{1}), [rows(A) columns(B)]);
+    end
+  elseif numel(args) == 4
+    ok = isa(outs{1}, 'double') && isequal(size(outs{1}), size(args{4}));
+  else
+    ok = isa(outs{1}, 'single') && columns(outs{1}) == numel(args{1});
+    if ok && nout >= 2
+      ok = isequal(size(outs{2}), size(args{1}));
+    end
+  end
+end
+
 % ---- the run ---------------------------------------------------------------------------------
 
 args = argv();

@@ -28,6 +28,7 @@ function tree = copy_tree(work, root, name, modules)
   copyfile(fullfile(root, 'toolbox'), fullfile(tree, 'toolbox'));
   copyfile(fullfile(root, 'common'), fullfile(tree, 'common'));
   copyfile(fullfile(root, 'kernels', '*.h'), fullfile(tree, 'kernels'));
+  copyfile(fullfile(root, 'kernels', 'uses.txt'), fullfile(tree, 'kernels'));
   for k = 1:numel(modules)
     copyfile(fullfile(root, 'modules', [modules{k} '.cpp']), fullfile(tree, 'modules'));
     kernel = [dir(fullfile(root, 'kernels', [modules{k} '.cpp'])); ...

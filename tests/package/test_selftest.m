@@ -72,7 +72,7 @@ function check_reports_faults(folder, work)
   % only its help file.
   broken = fullfile(work, 'broken');
   mkdir(broken);
-  for name = {'boxreach', 'pathpeak', 'packcols', 'packsym', 'symscale'}
+  for name = {'boxreach', 'pathpeak', 'packcols', 'packsym', 'symscale', 'windowop'}
     copyfile(fullfile(folder, [name{1} '.mex']), broken);
   end
   copyfile(fullfile(folder, 'packcols.mex'), fullfile(broken, 'sidescale.mex'));

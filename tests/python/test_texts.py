@@ -9,10 +9,18 @@ from conftest import ROOT
 import pixelgraph
 from pixelgraph import _core
 
-# The modules, as CMakeLists.txt lists them for every host.
-MODULES = re.findall(
-    r"^pixelgraph_add_module\((\w+)", (ROOT / "CMakeLists.txt").read_text(), re.MULTILINE
-)
+# The modules, as CMakeLists.txt lists them for every host, but those delivered in Octave's forms
+# only (mex, oct), which serve Octave's own functions (windowop, pixelsegment's eigen stage) and
+# have no Python function: the binding has its own form of their work.
+MODULES = [
+    name
+    for name, forms in re.findall(
+        r"^pixelgraph_add_module\((\w+) FORMS ([\w ]+)\)",
+        (ROOT / "CMakeLists.txt").read_text(),
+        re.MULTILINE,
+    )
+    if not set(forms.split()) <= {"mex", "oct"}
+]
 
 
 def test_every_module_has_its_texts_and_a_function():
