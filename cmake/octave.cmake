@@ -242,7 +242,8 @@ function(pixelgraph_octave_finish modules)
     COMMAND ${PG_SOURCE}/tools/make-octave-pkg.sh ${manifest} ${tarball}
     DEPENDS ${PG_SOURCE}/tools/make-octave-pkg.sh ${sources} ${PIXELGRAPH_COMMON_DEPS}
             ${PG_SOURCE}/package/DESCRIPTION ${PG_SOURCE}/package/COPYING ${PG_SOURCE}/NEWS
-            ${PG_SOURCE}/package/src/Makefile ${toolbox_sources} ${PG_NATIVE_DEPS}
+            ${PG_SOURCE}/package/src/Makefile ${PG_SOURCE}/kernels/uses.txt ${toolbox_sources}
+            ${PG_NATIVE_DEPS}
             ${PG_SOURCE}/octave/host.cpp ${PG_SOURCE}/octave/mx.cpp ${PG_SOURCE}/octave/pages.cpp
             ${PG_SOURCE}/octave/entry.cpp
             ${CMAKE_BINARY_DIR}/manifest.txt

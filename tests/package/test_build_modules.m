@@ -31,10 +31,21 @@ function tree = copy_tree(work, root, name, modules)
   copyfile(fullfile(root, 'kernels', 'uses.txt'), fullfile(tree, 'kernels'));
   for k = 1:numel(modules)
     copyfile(fullfile(root, 'modules', [modules{k} '.cpp']), fullfile(tree, 'modules'));
-    kernel = [dir(fullfile(root, 'kernels', [modules{k} '.cpp'])); ...
-              dir(fullfile(root, 'kernels', [modules{k} '_*.cpp']))];
-    for f = 1:numel(kernel)
-      copyfile(fullfile(root, 'kernels', kernel(f).name), fullfile(tree, 'kernels'));
+    % The module's kernel files and those of the kernels it links besides (kernels/uses.txt).
+    uses = regexp(fileread(fullfile(root, 'kernels', 'uses.txt')), ...
+                  ['(?m)^' modules{k} ':([^\r\n]*)'], 'tokens', 'once');
+    if isempty(uses)
+      uses = {''};
+    end
+    for used = [modules(k), strsplit(strtrim(uses{1}))]
+      if isempty(used{1})
+        continue;
+      end
+      kernel = [dir(fullfile(root, 'kernels', [used{1} '.cpp'])); ...
+                dir(fullfile(root, 'kernels', [used{1} '_*.cpp']))];
+      for f = 1:numel(kernel)
+        copyfile(fullfile(root, 'kernels', kernel(f).name), fullfile(tree, 'kernels'));
+      end
     end
   end
 end
