@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "texts.h"
+
 namespace windowopText {
 const char* const kInputs = "Two, three or four input arguments required";
 const char* const kTooManyOutputs = "Too many output arguments.";
@@ -22,6 +24,7 @@ const char* const kDenseSizes = "A * B' needs as many columns in B as in A, A * 
 const char* const kNoSpace = "Not enough memory for the output matrix";
 const char* const kNoTemporary = "Not enough memory for temporary storage";
 }  // namespace windowopText
+extern const KernelText windowopTexts[];
 
 // Whether an M-by-N edge map is a grid the window graph takes: at least one pixel, and its
 // pixels at most 2^31 - 1.
