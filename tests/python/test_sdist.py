@@ -20,9 +20,10 @@ def test_source_archive_carries_the_modules(tmp_path):
     # every include of the binding's files and of the modules' sources is in the archive
     sources = list((tree / "src").glob("*.cpp")) + list((tree / "src").glob("*.inc"))
     sources += list((tree / "_project" / "modules").glob("*.cpp"))
+    sources += list((tree / "_project" / "kernels").glob("*.cpp"))
     assert len(sources) > 10
-    places = [tree / "src", tree / "_project" / "modules", tree / "_project" / "common",
-              tree / "_project" / "hostlayer" / "include"]
+    places = [tree / "src", tree / "_project" / "kernels", tree / "_project" / "modules",
+              tree / "_project" / "common", tree / "_project" / "hostlayer" / "include"]
     for source in sources:
         for name in re.findall(r'^#include "([^"]+)"', source.read_text(), re.M):
             assert any((place / name).is_file() for place in places), (source.name, name)
