@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "compare.h"
 #include "boxreach.h"
+#include "compare.h"
 #include "pathpeak.h"
 #include "symscale.h"
 
