@@ -99,7 +99,8 @@ def parser():
     p.add_argument("--sigma", type=_number(float, lambda s: 0 < s < math.inf,
                                            "should be a positive finite number"),
                    help="edge strength (of the map's 0 to 1) at which an affinity falls to 1/e "
-                        "(default: pixelgraph.segment's)")
+                        "(default: chosen from the image by pixelgraph.segment in one process; "
+                        "0.04 on several ranks)")
     p.add_argument("--verbose", "-v", action="store_true",
                    help="print each stage and its time (rank 0)")
     p.add_argument("--mpi", action="store_true",

@@ -86,9 +86,13 @@ _INT32_MAX = 2**31 - 1
 
 
 def defaults():
-    """radius and sigma as pixelgraph.segment takes them when not given."""
+    """radius and sigma when not given: pixelgraph.segment's radius; its sigma where it has one,
+    else (segment chooses sigma from the image, which this route does not) affinity's."""
     parameters = inspect.signature(_graph.segment).parameters
-    return parameters["radius"].default, parameters["sigma"].default
+    sigma = parameters["sigma"].default
+    if sigma is None:
+        sigma = inspect.signature(_graph.affinity).parameters["sigma"].default
+    return parameters["radius"].default, sigma
 
 
 def _basis(k):
